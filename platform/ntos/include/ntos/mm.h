@@ -1,0 +1,15 @@
+// Memory manager: contiguous memory with bus addresses, and probing of user addresses.
+#pragma once
+
+#include "ntos/ke.h"
+
+PVOID MmAllocateContiguousMemory(SIZE_T NumberOfBytes, PHYSICAL_ADDRESS HighestAcceptableAddress);
+void MmFreeContiguousMemory(PVOID BaseAddress);
+PHYSICAL_ADDRESS MmGetPhysicalAddress(PVOID BaseAddress);
+
+// Raise STATUS_ACCESS_VIOLATION (through the exception macros) unless the whole range lies in a
+// readable (writable) user range; STATUS_DATATYPE_MISALIGNMENT when the address is not aligned.
+void ProbeForRead(const volatile void* Address, SIZE_T Length, ULONG Alignment);
+void ProbeForWrite(volatile void* Address, SIZE_T Length, ULONG Alignment);
+
+#define MM_USER_PROBE_ADDRESS_VALUE 0x7FFFFFFF0000ULL

@@ -1,0 +1,151 @@
+// The I/O manager: the object namespace (devices and symbolic links), driver objects and loaded
+// driver modules, file objects, and the road of a request from its issuer to the driver and back.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ntos/io.h"
+#include "pf/object_table.h"
+#include "pf/scheduler.h"
+
+namespace pf {
+
+class Kernel;
+class SimThread;
+
+// The layer's record of a device object.
+struct DeviceRecord {
+    std::u16string name;       // "\Device\X", empty for unnamed devices
+    std::u16string sddl;       // security descriptor the device was created with, empty for none
+    bool secureOpen = false;   // FILE_DEVICE_SECURE_OPEN: the descriptor also guards names below it
+    PDEVICE_OBJECT lowerDevice = nullptr;  // the device this one is attached to
+};
+
+// The layer's record of an open file object (one per handle).
+struct FileRecord {
+    FILE_OBJECT file{};
+    ACCESS_MASK granted = 0;
+    bool overlapped = false;
+    KEVENT serialLock{};       // synchronous handles serialise their requests on it
+    int pendingCount = 0;      // requests issued on it that have not completed
+};
+
+// Who issued a request and where its result goes.
+struct IssueContext {
+    FileRecord* fileRecord = nullptr;
+    SimThread* thread = nullptr;
+    ULONG method = METHOD_BUFFERED;
+    PVOID userOutput = nullptr;
+    ULONG userOutputLength = 0;
+    std::vector<UCHAR> systemBuffer;
+    IO_STATUS_BLOCK* resultBlock = nullptr;  // the issuer's status block (OVERLAPPED, or a local)
+    PKEVENT resultEvent = nullptr;           // set on completion
+    KEVENT completion{};                     // set on completion; synchronous issuers wait on it
+    std::function<void(PIRP)> onComplete;    // extra completion work of the issuer
+};
+
+// The identity a program opens devices with; checked against a device's security descriptor.
+enum class Caller { System, Administrator, InteractiveUser, Network };
+
+class IoManager {
+public:
+    explicit IoManager(Kernel& kernel);
+    ~IoManager();
+
+    ObjectTable& Handles() { return handles_; }
+    bool CloseKernelHandle(HANDLE handle);
+
+    // --- Namespace ---
+    NTSTATUS InsertDevice(const std::u16string& name, PDEVICE_OBJECT device);
+    void RemoveDevice(PDEVICE_OBJECT device);
+    NTSTATUS CreateLink(const std::u16string& link, const std::u16string& target);
+    NTSTATUS DeleteLink(const std::u16string& link);
+    // Resolves "\??\X", "\DosDevices\X" and "\Device\X" (links followed) to a device; `rest` gets
+    // what follows the device name.
+    PDEVICE_OBJECT Resolve(const std::u16string& path, std::u16string* rest);
+    std::vector<std::u16string> DeviceNames();
+    std::vector<std::u16string> LinkNames();
+
+    // --- Drivers ---
+    // Loads a driver module by name ("lib<name>.so" from the module folder), creates its driver
+    // object and runs DriverEntry in a system thread.
+    NTSTATUS LoadDriver(const std::string& moduleName, const std::u16string& serviceName, PDRIVER_OBJECT* out);
+    // The same for a DriverEntry that is already linked in (test drivers).
+    NTSTATUS LoadDriver(PDRIVER_INITIALIZE entry, const std::u16string& serviceName, PDRIVER_OBJECT* out);
+    // Calls DriverUnload and checks that the driver left nothing behind: devices, pool, contiguous
+    // memory, pending requests, running system threads.
+    void UnloadDriver(PDRIVER_OBJECT driver);
+    void SetModuleFolder(const std::string& folder) { moduleFolder_ = folder; }
+    const std::string& ModuleFolder() const { return moduleFolder_; }
+
+    // Runs `body` in a new kernel-mode thread and waits for it to end (driver loading, Plug and
+    // Play, power: the system's own threads call drivers there).
+    void RunAsSystem(const std::string& name, std::function<void()> body);
+
+    // --- Requests from user programs ---
+    NTSTATUS OpenFile(const std::u16string& path, ACCESS_MASK access, bool overlapped, Caller caller,
+                      FileRecord** out);
+    void CloseFile(FileRecord* file);
+    // Issues IRP_MJ_DEVICE_CONTROL (or READ/WRITE with `major`) from the current thread. For an
+    // overlapped handle the request may return STATUS_PENDING: the result then arrives in
+    // `*resultBlock` and `resultEvent` is set. For a synchronous handle the call waits.
+    NTSTATUS DeviceControl(FileRecord* file, ULONG code, PVOID input, ULONG inputLength, PVOID output,
+                           ULONG outputLength, IO_STATUS_BLOCK* resultBlock, PKEVENT resultEvent);
+    NTSTATUS ReadWrite(FileRecord* file, UCHAR major, PVOID buffer, ULONG length, IO_STATUS_BLOCK* resultBlock,
+                       PKEVENT resultEvent);
+    // Cancels the current thread's pending requests on `file` and waits until they completed.
+    void CancelThreadRequests(FileRecord* file);
+
+    // --- IRPs ---
+    PIRP AllocateIrp(CCHAR stackSize);
+    void FreeIrp(PIRP irp);
+    NTSTATUS CallDriver(PDEVICE_OBJECT device, PIRP irp);
+    void CompleteRequest(PIRP irp, CCHAR boost);
+    BOOLEAN CancelIrp(PIRP irp);
+    KSPIN_LOCK& CancelSpinLock() { return cancelLock_; }
+
+    // --- Threads ---
+    void ThreadEnding(SimThread* thread);
+    void SystemThreadCreated(SimThread* thread);
+
+    // Counts for tests and the leak checks.
+    std::size_t LiveIrpCount();
+
+private:
+    NTSTATUS IssueAndWait(FileRecord* file, PIRP irp, IssueContext* context, bool synchronous);
+    void FinishIssuedRequest(PIRP irp);
+    NTSTATUS LoadDriverCommon(PDRIVER_INITIALIZE entry, void* module, const std::u16string& serviceName,
+                              PDRIVER_OBJECT* out);
+    bool CallerMayOpen(const DeviceRecord& record, Caller caller, ACCESS_MASK access);
+
+    Kernel& kernel_;
+    ObjectTable handles_;
+    std::mutex lock_;
+    std::map<std::u16string, PDEVICE_OBJECT> devices_;      // by lower-case name
+    std::map<std::u16string, std::u16string> links_;        // lower-case link -> target as given
+    std::map<std::u16string, std::u16string> linkDisplay_;  // lower-case link -> link as given
+    struct DriverRecord {
+        void* module = nullptr;
+        std::u16string registryPath;
+        std::u16string serviceName;
+    };
+    std::map<PDRIVER_OBJECT, DriverRecord> drivers_;
+    std::vector<SimThread*> systemThreads_;
+    std::string moduleFolder_;
+    KSPIN_LOCK cancelLock_ = 0;
+    std::size_t liveIrps_ = 0;
+    std::deque<PIRP> completedIrps_;  // kept a while after completion so a second completion is caught
+};
+
+std::u16string Lower(const std::u16string& s);
+std::u16string ToU16(const std::string& s);
+std::string ToU8(const std::u16string& s);
+std::u16string FromUnicodeString(PCUNICODE_STRING s);
+
+}  // namespace pf

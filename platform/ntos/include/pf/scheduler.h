@@ -1,0 +1,130 @@
+// The machine clock and the scheduler of simulated threads.
+//
+// Every simulated thread is a host thread registered here. A thread that waits through the layer
+// blocks in `Block`; when no registered thread can run, the virtual clock jumps to the next deadline
+// and fires what is due (thread time-outs, kernel timers, the card's sample clock). With no deadline
+// left, every thread waits for something that can never come: that is a deadlock, reported with each
+// thread's wait. In real-time mode a clock thread fires deadlines when the host's monotonic clock
+// reaches them.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ntdef.h"
+#include "ntstatus.h"
+
+namespace pf {
+
+enum class ClockMode { Virtual, RealTime };
+
+class SimThread;
+
+// Time is counted in 100 ns units since the machine booted.
+using Ticks = std::int64_t;
+inline constexpr Ticks kTicksPerMs = 10'000;
+inline constexpr Ticks kTicksPerSecond = 10'000'000;
+
+class Scheduler {
+public:
+    // A deadline's action runs with the dispatcher lock held; it may unlock and relock it.
+    using Action = std::function<void(std::unique_lock<std::mutex>&)>;
+
+    explicit Scheduler(ClockMode mode);
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    ClockMode Mode() const { return mode_; }
+    Ticks Now();
+    Ticks NowLocked() const;
+
+    // The dispatcher lock: guards every dispatcher object, wait list, timer and the DPC queue.
+    std::mutex& Lock() { return lock_; }
+
+    // Registers the calling host thread as a simulated thread (the test's or program's main thread).
+    SimThread* AttachCurrentThread(const std::string& name, bool kernelMode);
+    void DetachCurrentThread();
+
+    // Starts a simulated thread; it counts as runnable from this call on, so time cannot jump
+    // before it has started.
+    SimThread* StartThread(const std::string& name, bool kernelMode, std::function<void()> body);
+
+    // Blocks the current simulated thread until `Wake` or until `deadline` (absolute ticks; -1 for
+    // none) passes, in which case it returns STATUS_TIMEOUT. The lock is held on entry and return.
+    NTSTATUS Block(std::unique_lock<std::mutex>& lk, const std::string& what, Ticks deadline = -1);
+    // Wakes a blocked thread with a status; false when it was not blocked. Lock held.
+    bool Wake(SimThread* thread, NTSTATUS status);
+
+    // Deadlines. Ids are never 0. `Cancel` returns false when the entry already fired or is unknown.
+    std::uint64_t ScheduleAtLocked(Ticks due, Action action);
+    std::uint64_t ScheduleAt(Ticks due, Action action);
+    bool CancelLocked(std::uint64_t id);
+    bool Cancel(std::uint64_t id);
+
+    // Busy-waits the current thread for `ticks` (the processor stall): the clock moves on by that
+    // much in virtual mode and what falls due meanwhile fires.
+    void Stall(Ticks ticks);
+
+    // Waits until every simulated thread but the caller has ended (machine shutdown).
+    void WaitForOtherThreads();
+
+    // A description of every thread and its wait, as the deadlock report prints it.
+    std::string DescribeThreadsLocked() const;
+    std::size_t ThreadCount();
+
+    static SimThread* Current();
+
+    // Called in a thread that starts or ends (outside the lock): the I/O manager cancels the ending
+    // thread's requests, the user address space registers and drops its stack.
+    std::function<void(SimThread*)> threadStartHook;
+    std::function<void(SimThread*)> threadExitHook;
+
+private:
+    friend class SimThread;
+    void RunIdleLocked(std::unique_lock<std::mutex>& lk);
+    void FireDueLocked(std::unique_lock<std::mutex>& lk);
+    void ThreadExitedLocked(std::unique_lock<std::mutex>& lk, SimThread* thread);
+    void ClockThreadMain();
+    [[noreturn]] void DeadlockLocked();
+    Ticks HostNow() const;
+
+    const ClockMode mode_;
+    mutable std::mutex lock_;
+    Ticks virtualNow_ = 0;
+    std::int64_t hostBase_ = 0;
+    int running_ = 0;
+    bool advancing_ = false;
+    std::uint64_t nextId_ = 1;
+    std::uint64_t nextSequence_ = 0;
+    struct Entry {
+        std::uint64_t id;
+        Action action;
+    };
+    // Ordered by due time, then by insertion, so equal deadlines fire in the order they were set.
+    std::map<std::pair<Ticks, std::uint64_t>, Entry> deadlines_;
+    std::map<std::uint64_t, std::pair<Ticks, std::uint64_t>> deadlineIndex_;
+    std::vector<SimThread*> threads_;      // registered and alive
+    std::vector<SimThread*> allThreads_;   // owned; freed with the scheduler
+    int liveHostThreads_ = 0;
+    std::condition_variable hostExit_;
+    std::condition_variable clockWake_;
+    bool stopping_ = false;
+    std::thread* clockThread_ = nullptr;
+};
+
+}  // namespace pf
+
+namespace pf {
+// Thrown by PsTerminateSystemThread and ExitThread to leave the thread's routine; caught at the
+// thread's start.
+struct ThreadExit {
+    NTSTATUS status;
+};
+}  // namespace pf

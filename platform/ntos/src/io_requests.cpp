@@ -1,0 +1,315 @@
+// Requests that user programs issue: open, close, device control, read and write; their
+// completion back to the issuer; cancellation by CancelIo and at the end of the issuing thread.
+#include <algorithm>
+#include <cstring>
+
+#include "ntos/mm.h"
+#include "pf/bugcheck.h"
+#include "pf/dispatcher.h"
+#include "pf/io_manager.h"
+#include "pf/kernel.h"
+
+namespace pf {
+
+namespace {
+
+PDEVICE_OBJECT TopOfStack(PDEVICE_OBJECT device) {
+    while (device->AttachedDevice) device = device->AttachedDevice;
+    return device;
+}
+
+std::string Hex(ULONG v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", v);
+    return text;
+}
+
+ACCESS_MASK MapGenericAccess(ACCESS_MASK access) {
+    ACCESS_MASK mapped = access & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL);
+    if (access & (GENERIC_READ | GENERIC_ALL)) mapped |= FILE_READ_DATA | READ_CONTROL | SYNCHRONIZE;
+    if (access & (GENERIC_WRITE | GENERIC_ALL)) mapped |= FILE_WRITE_DATA | SYNCHRONIZE;
+    if (access & GENERIC_ALL) mapped |= FILE_ALL_ACCESS;
+    return mapped;
+}
+
+std::string DeviceName(PDEVICE_OBJECT device) {
+    return ToU8(static_cast<DeviceRecord*>(device->PlatformObject)->name);
+}
+
+}  // namespace
+
+NTSTATUS IoManager::IssueAndWait(FileRecord* file, PIRP irp, IssueContext* context, bool synchronous) {
+    SimThread* self = Scheduler::Current();
+    if (!self) BugCheck(MANUALLY_INITIATED_CRASH, "I/O issued from a host thread");
+    context->thread = self;
+    context->fileRecord = file;
+    KeInitializeEvent(&context->completion, NotificationEvent, FALSE);
+    irp->IssueContext = context;
+    irp->Tail.Overlay.Thread = self;
+    irp->Tail.Overlay.OriginalFileObject = file ? &file->file : nullptr;
+    irp->RequestorMode = self->previousMode;
+    {
+        std::lock_guard lk(kernel_.Sched().Lock());
+        InsertTailList(&self->irpList, &irp->ThreadListEntry);
+        if (file) ++file->pendingCount;
+    }
+    if (context->resultEvent) KeClearEvent(context->resultEvent);
+
+    PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
+    const UCHAR major = stack->MajorFunction;
+    const ULONG code = stack->Parameters.DeviceIoControl.IoControlCode;
+    PDEVICE_OBJECT target = TopOfStack(file->file.DeviceObject);
+    NTSTATUS status = CallDriver(target, irp);
+    if (status == STATUS_PENDING) {
+        if (!synchronous) return STATUS_PENDING;
+        std::string what = major == IRP_MJ_DEVICE_CONTROL ? "DeviceIoControl " + Hex(code) : "I/O request";
+        DISPATCHER_HEADER* header = &context->completion.Header;
+        WaitForObjects(1, &header, WaitAny, nullptr, what + " on " + DeviceName(file->file.DeviceObject));
+        return context->resultBlock->Status;
+    }
+    if (!synchronous) return status;
+    // Completed inside the dispatch routine: the result block holds the final status.
+    DISPATCHER_HEADER* header = &context->completion.Header;
+    WaitForObjects(1, &header, WaitAny, nullptr,
+                   "a request that its dispatch routine returned (" + Hex(ULONG(status)) + ") without completing it");
+    return context->resultBlock->Status;
+}
+
+void IoManager::FinishIssuedRequest(PIRP irp) {
+    auto* context = static_cast<IssueContext*>(irp->IssueContext);
+    // The copy back to the issuer's buffer happens only for a status that is not an error.
+    if (context->method == METHOD_BUFFERED && !NT_ERROR(irp->IoStatus.Status) && context->userOutput) {
+        if (irp->IoStatus.Information > context->userOutputLength)
+            BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION,
+                     "a buffered request completed with Information " + std::to_string(irp->IoStatus.Information) +
+                         " larger than its output buffer of " + std::to_string(context->userOutputLength),
+                     reinterpret_cast<ULONG_PTR>(irp));
+        std::memcpy(context->userOutput, context->systemBuffer.data(), irp->IoStatus.Information);
+    }
+    if (NT_ERROR(irp->IoStatus.Status) && context->method == METHOD_BUFFERED) irp->IoStatus.Information = 0;
+    *context->resultBlock = irp->IoStatus;
+    if (context->onComplete) context->onComplete(irp);
+
+    SimThread* issuer = context->thread;
+    FileRecord* file = context->fileRecord;
+    PKEVENT resultEvent = context->resultEvent;
+    const bool owned = resultEvent != nullptr;  // overlapped issuers do not wait on the context
+    {
+        std::lock_guard lk(kernel_.Sched().Lock());
+        RemoveEntryList(&irp->ThreadListEntry);
+        InitializeListHead(&irp->ThreadListEntry);
+        if (file) --file->pendingCount;
+        if (issuer->ioWaiting) kernel_.Sched().Wake(issuer, STATUS_SUCCESS);
+    }
+    irp->IssueContext = nullptr;
+    FreeIrp(irp);
+    if (resultEvent) KeSetEvent(resultEvent, IO_NO_INCREMENT, FALSE);
+    if (owned) delete context;
+    else KeSetEvent(&context->completion, IO_NO_INCREMENT, FALSE);
+}
+
+NTSTATUS IoManager::OpenFile(const std::u16string& path, ACCESS_MASK access, bool overlapped, Caller caller,
+                             FileRecord** out) {
+    RequireIrqlAtMost(PASSIVE_LEVEL, "CreateFile");
+    std::u16string rest;
+    PDEVICE_OBJECT device = Resolve(path, &rest);
+    if (!device) return STATUS_OBJECT_NAME_NOT_FOUND;
+    auto* record = static_cast<DeviceRecord*>(device->PlatformObject);
+    const ACCESS_MASK granted = MapGenericAccess(access);
+    // A secure-open device guards every name below it; otherwise only the device itself.
+    if ((rest.empty() || record->secureOpen) && !CallerMayOpen(*record, caller, access)) return STATUS_ACCESS_DENIED;
+
+    auto* file = new FileRecord{};
+    file->granted = granted;
+    file->overlapped = overlapped;
+    file->file.Type = 5;
+    file->file.Size = sizeof(FILE_OBJECT);
+    file->file.DeviceObject = device;
+    file->file.Flags = overlapped ? 0 : FO_SYNCHRONOUS_IO;
+    file->file.PlatformObject = file;
+    KeInitializeEvent(&file->file.Event, NotificationEvent, FALSE);
+    KeInitializeEvent(&file->serialLock, SynchronizationEvent, TRUE);
+    auto* nameBuffer = new WCHAR[rest.size() + 1];
+    std::memcpy(nameBuffer, rest.data(), rest.size() * sizeof(WCHAR));
+    nameBuffer[rest.size()] = 0;
+    file->file.FileName.Buffer = nameBuffer;
+    file->file.FileName.Length = USHORT(rest.size() * sizeof(WCHAR));
+    file->file.FileName.MaximumLength = USHORT(file->file.FileName.Length + sizeof(WCHAR));
+
+    PIRP irp = AllocateIrp(TopOfStack(device)->StackSize);
+    PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
+    stack->MajorFunction = IRP_MJ_CREATE;
+    stack->FileObject = &file->file;
+    stack->Parameters.Create.DesiredAccess = granted;
+    IO_STATUS_BLOCK result{};
+    IssueContext context;
+    context.resultBlock = &result;
+    NTSTATUS status = IssueAndWait(file, irp, &context, true);
+    if (!NT_SUCCESS(status)) {
+        delete[] nameBuffer;
+        delete file;
+        return status;
+    }
+    *out = file;
+    return status;
+}
+
+void IoManager::CloseFile(FileRecord* file) {
+    for (UCHAR major : {UCHAR(IRP_MJ_CLEANUP), UCHAR(IRP_MJ_CLOSE)}) {
+        PIRP irp = AllocateIrp(TopOfStack(file->file.DeviceObject)->StackSize);
+        PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
+        stack->MajorFunction = major;
+        stack->FileObject = &file->file;
+        IO_STATUS_BLOCK result{};
+        IssueContext context;
+        context.resultBlock = &result;
+        IssueAndWait(file, irp, &context, true);
+    }
+    // Requests still pending on the file hold it; the driver's cleanup should have finished them.
+    SimThread* self = Scheduler::Current();
+    {
+        std::unique_lock lk(kernel_.Sched().Lock());
+        while (file->pendingCount > 0) {
+            self->ioWaiting = true;
+            kernel_.Sched().Block(lk, "the requests still pending on a closed handle of " + DeviceName(file->file.DeviceObject));
+            self->ioWaiting = false;
+        }
+    }
+    delete[] file->file.FileName.Buffer;
+    delete file;
+}
+
+NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULONG inputLength, PVOID output,
+                                  ULONG outputLength, IO_STATUS_BLOCK* resultBlock, PKEVENT resultEvent) {
+    RequireIrqlAtMost(PASSIVE_LEVEL, "DeviceIoControl");
+    const ULONG access = (code >> 14) & 3;
+    if (((access & FILE_READ_ACCESS) && !(file->granted & FILE_READ_DATA)) ||
+        ((access & FILE_WRITE_ACCESS) && !(file->granted & FILE_WRITE_DATA)))
+        return STATUS_ACCESS_DENIED;
+    const ULONG method = METHOD_FROM_CTL_CODE(code);
+    const bool synchronous = !file->overlapped;
+    if (synchronous) {
+        DISPATCHER_HEADER* header = &file->serialLock.Header;
+        WaitForObjects(1, &header, WaitAny, nullptr, "the serial lock of a synchronous handle");
+    }
+
+    PIRP irp = AllocateIrp(TopOfStack(file->file.DeviceObject)->StackSize);
+    auto* context = new IssueContext;
+    context->method = method;
+    IO_STATUS_BLOCK localResult{};
+    context->resultBlock = synchronous ? &localResult : resultBlock;
+    context->resultEvent = synchronous ? nullptr : (resultEvent ? resultEvent : &file->file.Event);
+    PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
+    stack->MajorFunction = IRP_MJ_DEVICE_CONTROL;
+    stack->FileObject = &file->file;
+    stack->Parameters.DeviceIoControl.IoControlCode = code;
+    stack->Parameters.DeviceIoControl.InputBufferLength = inputLength;
+    stack->Parameters.DeviceIoControl.OutputBufferLength = outputLength;
+    if (method == METHOD_NEITHER) {
+        stack->Parameters.DeviceIoControl.Type3InputBuffer = input;
+        irp->UserBuffer = output;
+    } else {
+        // Buffered (and, here, the direct methods too): one system buffer of max(in, out) bytes.
+        context->systemBuffer.assign(std::max(inputLength, outputLength), 0);
+        if (inputLength && input) std::memcpy(context->systemBuffer.data(), input, inputLength);
+        irp->AssociatedIrp.SystemBuffer = context->systemBuffer.empty() ? nullptr : context->systemBuffer.data();
+        irp->UserBuffer = output;
+        context->method = METHOD_BUFFERED;
+        context->userOutput = output;
+        context->userOutputLength = outputLength;
+    }
+    std::unique_ptr<IssueContext> ownedForSync(synchronous ? context : nullptr);
+    NTSTATUS status = IssueAndWait(file, irp, context, synchronous);
+    if (synchronous) {
+        *resultBlock = localResult;
+        KeSetEvent(&file->serialLock, IO_NO_INCREMENT, FALSE);
+        return localResult.Status;
+    }
+    return status;
+}
+
+NTSTATUS IoManager::ReadWrite(FileRecord* file, UCHAR major, PVOID buffer, ULONG length, IO_STATUS_BLOCK* resultBlock,
+                              PKEVENT resultEvent) {
+    const bool synchronous = !file->overlapped;
+    if (synchronous) {
+        DISPATCHER_HEADER* header = &file->serialLock.Header;
+        WaitForObjects(1, &header, WaitAny, nullptr, "the serial lock of a synchronous handle");
+    }
+    PIRP irp = AllocateIrp(TopOfStack(file->file.DeviceObject)->StackSize);
+    auto* context = new IssueContext;
+    IO_STATUS_BLOCK localResult{};
+    context->resultBlock = synchronous ? &localResult : resultBlock;
+    context->resultEvent = synchronous ? nullptr : (resultEvent ? resultEvent : &file->file.Event);
+    context->systemBuffer.assign(length, 0);
+    if (major == IRP_MJ_WRITE && length) std::memcpy(context->systemBuffer.data(), buffer, length);
+    if (major == IRP_MJ_READ) {
+        context->userOutput = buffer;
+        context->userOutputLength = length;
+    }
+    PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
+    stack->MajorFunction = major;
+    stack->FileObject = &file->file;
+    stack->Parameters.Read.Length = length;
+    irp->AssociatedIrp.SystemBuffer = length ? context->systemBuffer.data() : nullptr;
+    irp->UserBuffer = buffer;
+    std::unique_ptr<IssueContext> ownedForSync(synchronous ? context : nullptr);
+    NTSTATUS status = IssueAndWait(file, irp, context, synchronous);
+    if (synchronous) {
+        *resultBlock = localResult;
+        KeSetEvent(&file->serialLock, IO_NO_INCREMENT, FALSE);
+        return localResult.Status;
+    }
+    return status;
+}
+
+namespace {
+
+// Cancels every request of `thread` that `match` selects and waits until they have completed.
+template <typename Match>
+void CancelAndDrain(Kernel& kernel, IoManager& io, SimThread* thread, Match match, const std::string& what) {
+    std::unique_lock lk(kernel.Sched().Lock());
+    std::vector<PIRP> attempted;
+    while (true) {
+        std::vector<PIRP> batch;
+        bool pending = false;
+        for (PLIST_ENTRY e = thread->irpList.Flink; e != &thread->irpList; e = e->Flink) {
+            PIRP irp = CONTAINING_RECORD(e, IRP, ThreadListEntry);
+            if (!match(irp)) continue;
+            pending = true;
+            if (std::find(attempted.begin(), attempted.end(), irp) != attempted.end()) continue;
+            ++irp->PlatformRefs;
+            batch.push_back(irp);
+        }
+        if (!pending) return;
+        if (batch.empty()) {
+            thread->ioWaiting = true;
+            kernel.Sched().Block(lk, what);
+            thread->ioWaiting = false;
+            continue;
+        }
+        lk.unlock();
+        for (PIRP irp : batch) io.CancelIrp(irp);
+        lk.lock();
+        for (PIRP irp : batch) {
+            --irp->PlatformRefs;
+            attempted.push_back(irp);
+        }
+    }
+}
+
+}  // namespace
+
+void IoManager::CancelThreadRequests(FileRecord* file) {
+    SimThread* self = Scheduler::Current();
+    CancelAndDrain(
+        kernel_, *this, self, [file](PIRP irp) { return irp->Tail.Overlay.OriginalFileObject == &file->file; },
+        "CancelIo: the cancelled requests to complete");
+}
+
+void IoManager::ThreadEnding(SimThread* thread) {
+    CancelAndDrain(
+        kernel_, *this, thread, [](PIRP) { return true; },
+        "the end of the thread: its cancelled requests to complete");
+}
+
+}  // namespace pf

@@ -1,0 +1,94 @@
+// IRQL per thread and spin locks. A spin lock is a real lock on its pointer-sized word, taken at
+// DISPATCH_LEVEL; the layer counts held locks so that a wait while holding one is caught.
+#include <atomic>
+#include <thread>
+
+#include "pf/bugcheck.h"
+#include "pf/scheduler.h"
+#include "pf/thread.h"
+
+using pf::BugCheck;
+using pf::Scheduler;
+using pf::SimThread;
+
+namespace {
+SimThread& Self(const char* routine) {
+    SimThread* t = Scheduler::Current();
+    if (!t) BugCheck(MANUALLY_INITIATED_CRASH, std::string(routine) + " called from a host thread");
+    return *t;
+}
+ULONG_PTR OwnerWord(SimThread& t) { return reinterpret_cast<ULONG_PTR>(&t); }
+}  // namespace
+
+KIRQL KeGetCurrentIrql() {
+    SimThread* t = Scheduler::Current();
+    return t ? t->irql : PASSIVE_LEVEL;
+}
+
+void KeRaiseIrql(KIRQL newIrql, PKIRQL oldIrql) {
+    SimThread& t = Self("KeRaiseIrql");
+    if (newIrql < t.irql)
+        BugCheck(IRQL_NOT_GREATER_OR_EQUAL, "KeRaiseIrql to a lower IRQL", t.irql, newIrql);
+    *oldIrql = t.irql;
+    t.irql = newIrql;
+}
+
+void KeLowerIrql(KIRQL newIrql) {
+    SimThread& t = Self("KeLowerIrql");
+    if (newIrql > t.irql) BugCheck(IRQL_NOT_LESS_OR_EQUAL, "KeLowerIrql to a higher IRQL", t.irql, newIrql);
+    t.irql = newIrql;
+}
+
+KIRQL KeRaiseIrqlToDpcLevel() {
+    KIRQL old;
+    KeRaiseIrql(DISPATCH_LEVEL, &old);
+    return old;
+}
+
+void KeInitializeSpinLock(PKSPIN_LOCK lock) { *lock = 0; }
+
+void KeAcquireSpinLockAtDpcLevel(PKSPIN_LOCK lock) {
+    SimThread& t = Self("KeAcquireSpinLockAtDpcLevel");
+    if (t.irql < DISPATCH_LEVEL)
+        BugCheck(IRQL_NOT_GREATER_OR_EQUAL, "spin lock taken below DISPATCH_LEVEL", t.irql);
+    std::atomic_ref<ULONG_PTR> word(*lock);
+    const ULONG_PTR me = OwnerWord(t);
+    if (word.load(std::memory_order_relaxed) == me)
+        BugCheck(SPIN_LOCK_ALREADY_OWNED, "spin lock taken twice by one thread", reinterpret_cast<ULONG_PTR>(lock));
+    ULONG_PTR expected = 0;
+    while (!word.compare_exchange_weak(expected, me, std::memory_order_acquire)) {
+        expected = 0;
+        std::this_thread::yield();
+    }
+    ++t.spinLocksHeld;
+}
+
+void KeReleaseSpinLockFromDpcLevel(PKSPIN_LOCK lock) {
+    SimThread& t = Self("KeReleaseSpinLockFromDpcLevel");
+    std::atomic_ref<ULONG_PTR> word(*lock);
+    if (word.load(std::memory_order_relaxed) != OwnerWord(t))
+        BugCheck(SPIN_LOCK_NOT_OWNED, "spin lock released by a thread that does not hold it",
+                 reinterpret_cast<ULONG_PTR>(lock));
+    --t.spinLocksHeld;
+    word.store(0, std::memory_order_release);
+}
+
+void KeAcquireSpinLock(PKSPIN_LOCK lock, PKIRQL oldIrql) {
+    SimThread& t = Self("KeAcquireSpinLock");
+    if (t.irql > DISPATCH_LEVEL)
+        BugCheck(IRQL_NOT_LESS_OR_EQUAL, "KeAcquireSpinLock above DISPATCH_LEVEL", t.irql);
+    KeRaiseIrql(DISPATCH_LEVEL, oldIrql);
+    KeAcquireSpinLockAtDpcLevel(lock);
+}
+
+void KeReleaseSpinLock(PKSPIN_LOCK lock, KIRQL newIrql) {
+    KeReleaseSpinLockFromDpcLevel(lock);
+    KeLowerIrql(newIrql);
+}
+
+void KeAcquireInStackQueuedSpinLock(PKSPIN_LOCK lock, PKLOCK_QUEUE_HANDLE handle) {
+    handle->Lock = lock;
+    KeAcquireSpinLock(lock, &handle->OldIrql);
+}
+
+void KeReleaseInStackQueuedSpinLock(PKLOCK_QUEUE_HANDLE handle) { KeReleaseSpinLock(handle->Lock, handle->OldIrql); }

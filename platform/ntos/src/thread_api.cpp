@@ -1,0 +1,99 @@
+// System threads, kernel handles and object references.
+#include "ntos/ob.h"
+#include "pf/bugcheck.h"
+#include "pf/io_manager.h"
+#include "pf/kernel.h"
+#include "pf/object_table.h"
+
+namespace pf {
+
+HANDLE ObjectTable::Insert(PVOID object, ObjectKind kind) {
+    std::lock_guard lk(lock_);
+    ULONG_PTR h = next_;
+    next_ += 4;
+    entries_[h] = {object, kind};
+    return reinterpret_cast<HANDLE>(h);
+}
+
+bool ObjectTable::Lookup(HANDLE handle, PVOID* object, ObjectKind* kind) {
+    std::lock_guard lk(lock_);
+    auto it = entries_.find(reinterpret_cast<ULONG_PTR>(handle));
+    if (it == entries_.end()) return false;
+    *object = it->second.first;
+    *kind = it->second.second;
+    return true;
+}
+
+bool ObjectTable::Close(HANDLE handle) {
+    std::lock_guard lk(lock_);
+    return entries_.erase(reinterpret_cast<ULONG_PTR>(handle)) > 0;
+}
+
+std::size_t ObjectTable::Count() {
+    std::lock_guard lk(lock_);
+    return entries_.size();
+}
+
+}  // namespace pf
+
+POBJECT_TYPE PsThreadType = reinterpret_cast<POBJECT_TYPE>(1);
+POBJECT_TYPE ExEventObjectType = reinterpret_cast<POBJECT_TYPE>(2);
+
+NTSTATUS PsCreateSystemThread(PHANDLE threadHandle, ULONG, POBJECT_ATTRIBUTES, HANDLE, PCLIENT_ID clientId,
+                              PKSTART_ROUTINE startRoutine, PVOID startContext) {
+    pf::RequireIrqlAtMost(PASSIVE_LEVEL, "PsCreateSystemThread");
+    auto& kernel = pf::CurrentKernel();
+    pf::SimThread* thread = kernel.Sched().StartThread("system thread", true, [startRoutine, startContext] {
+        startRoutine(startContext);
+        pf::SimThread* self = pf::Scheduler::Current();
+        if (self->irql != PASSIVE_LEVEL || self->spinLocksHeld)
+            pf::BugCheck(IRQL_GT_ZERO_AT_SYSTEM_SERVICE, "a system thread ended above PASSIVE_LEVEL", self->irql);
+    });
+    kernel.Io().SystemThreadCreated(thread);
+    *threadHandle = kernel.Io().Handles().Insert(static_cast<KTHREAD*>(thread), pf::ObjectKind::Thread);
+    if (clientId) {
+        clientId->UniqueProcess = reinterpret_cast<HANDLE>(4);
+        clientId->UniqueThread = static_cast<KTHREAD*>(thread);
+    }
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS PsTerminateSystemThread(NTSTATUS status) { throw pf::ThreadExit{status}; }
+
+PETHREAD PsGetCurrentThread() { return KeGetCurrentThread(); }
+HANDLE PsGetCurrentThreadId() { return KeGetCurrentThread(); }
+
+PKTHREAD KeGetCurrentThread() { return pf::Scheduler::Current(); }
+
+KPRIORITY KeSetPriorityThread(PKTHREAD thread, KPRIORITY priority) {
+    auto* t = static_cast<pf::SimThread*>(thread);
+    KPRIORITY old = t->priority;
+    t->priority = priority;
+    return old;
+}
+
+KPRIORITY KeQueryPriorityThread(PKTHREAD thread) { return static_cast<pf::SimThread*>(thread)->priority; }
+
+KPROCESSOR_MODE ExGetPreviousMode() {
+    pf::SimThread* t = pf::Scheduler::Current();
+    return t ? t->previousMode : KPROCESSOR_MODE(KernelMode);
+}
+
+NTSTATUS ObReferenceObjectByHandle(HANDLE handle, ACCESS_MASK, POBJECT_TYPE type, KPROCESSOR_MODE, PVOID* object,
+                                   PVOID) {
+    PVOID found;
+    pf::ObjectKind kind;
+    if (!pf::CurrentKernel().Io().Handles().Lookup(handle, &found, &kind)) return STATUS_INVALID_HANDLE;
+    if (type == PsThreadType && kind != pf::ObjectKind::Thread) return STATUS_OBJECT_TYPE_MISMATCH;
+    if (type == ExEventObjectType && kind != pf::ObjectKind::Event) return STATUS_OBJECT_TYPE_MISMATCH;
+    *object = found;
+    return STATUS_SUCCESS;
+}
+
+// Threads and events live as long as the machine; references need no count.
+void ObReferenceObject(PVOID) {}
+void ObDereferenceObject(PVOID) {}
+
+NTSTATUS ZwClose(HANDLE handle) {
+    return pf::CurrentKernel().Io().CloseKernelHandle(handle) ? STATUS_SUCCESS : STATUS_INVALID_HANDLE;
+}

@@ -1,0 +1,77 @@
+// Kernel timers: armed as deadlines of the machine clock; on expiry the timer is signalled, its
+// waiters wake and its DPC is queued; a periodic timer re-arms itself.
+#include "pf/bugcheck.h"
+#include "pf/dispatcher.h"
+#include "pf/kernel.h"
+
+namespace {
+
+void ArmLocked(pf::Kernel& kernel, PKTIMER timer, pf::Ticks due);
+
+void ExpireLocked(pf::Kernel& kernel, PKTIMER timer, pf::Ticks due) {
+    timer->ScheduledEntry = 0;
+    timer->Header.Inserted = FALSE;
+    timer->Header.SignalState = 1;
+    pf::WakeWaitersLocked(kernel.Sched(), &timer->Header);
+    if (timer->Dpc) {
+        LARGE_INTEGER systemTime;
+        systemTime.QuadPart = pf::Kernel::kBootSystemTime + due;
+        kernel.InsertDpcLocked(timer->Dpc, reinterpret_cast<PVOID>(ULONG_PTR(systemTime.LowPart)),
+                               reinterpret_cast<PVOID>(ULONG_PTR(ULONG(systemTime.HighPart))));
+    }
+    if (timer->Period > 0) ArmLocked(kernel, timer, due + pf::Ticks(timer->Period) * pf::kTicksPerMs);
+}
+
+void ArmLocked(pf::Kernel& kernel, PKTIMER timer, pf::Ticks due) {
+    timer->DueTime.QuadPart = ULONGLONG(due);
+    timer->Header.Inserted = TRUE;
+    timer->ScheduledEntry = kernel.Sched().ScheduleAtLocked(
+        due, [&kernel, timer, due](std::unique_lock<std::mutex>&) { ExpireLocked(kernel, timer, due); });
+}
+
+}  // namespace
+
+void KeInitializeTimerEx(PKTIMER timer, TIMER_TYPE type) {
+    timer->Header.Type = type == NotificationTimer ? DispatcherTimerNotification : DispatcherTimerSynchronization;
+    timer->Header.SignalState = 0;
+    timer->Header.Inserted = FALSE;
+    InitializeListHead(&timer->Header.WaitListHead);
+    timer->DueTime.QuadPart = 0;
+    timer->Dpc = nullptr;
+    timer->Period = 0;
+    timer->ScheduledEntry = 0;
+}
+
+void KeInitializeTimer(PKTIMER timer) { KeInitializeTimerEx(timer, NotificationTimer); }
+
+BOOLEAN KeSetTimerEx(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dpc) {
+    pf::RequireIrqlAtMost(DISPATCH_LEVEL, "KeSetTimerEx");
+    auto& kernel = pf::CurrentKernel();
+    std::lock_guard lk(kernel.Sched().Lock());
+    BOOLEAN wasArmed = timer->Header.Inserted;
+    if (timer->ScheduledEntry) kernel.Sched().CancelLocked(timer->ScheduledEntry);
+    timer->ScheduledEntry = 0;
+    timer->Header.SignalState = 0;
+    timer->Dpc = dpc;
+    timer->Period = period;
+    ArmLocked(kernel, timer, pf::DueTimeToTicks(kernel.Sched(), dueTime.QuadPart));
+    return wasArmed;
+}
+
+BOOLEAN KeSetTimer(PKTIMER timer, LARGE_INTEGER dueTime, PKDPC dpc) { return KeSetTimerEx(timer, dueTime, 0, dpc); }
+
+BOOLEAN KeCancelTimer(PKTIMER timer) {
+    pf::RequireIrqlAtMost(DISPATCH_LEVEL, "KeCancelTimer");
+    auto& kernel = pf::CurrentKernel();
+    std::lock_guard lk(kernel.Sched().Lock());
+    BOOLEAN wasArmed = timer->Header.Inserted;
+    if (timer->ScheduledEntry) kernel.Sched().CancelLocked(timer->ScheduledEntry);
+    timer->ScheduledEntry = 0;
+    timer->Header.Inserted = FALSE;
+    return wasArmed;
+}
+
+BOOLEAN KeReadStateTimer(PKTIMER timer) {
+    std::lock_guard lk(pf::CurrentKernel().Sched().Lock());
+    return timer->Header.SignalState > 0;
+}

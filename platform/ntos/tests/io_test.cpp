@@ -1,0 +1,222 @@
+// The I/O path from a user program to a driver and back: held requests pend until completed or
+// cancelled (by CancelIo and by the end of the issuing thread, exactly once under races), buffered
+// copy-back rules, neither-buffered probing, access bits, and the I/O manager's checks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "pf/machine.h"
+#include "testsupport/held_request_driver.h"
+#include "windows.h"
+
+namespace {
+
+using namespace testsupport;
+
+class IoTest : public testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        ASSERT_EQ(machine.LoadDriver(HeldRequestDriverEntry, u"PfTest"), STATUS_SUCCESS);
+    }
+    HANDLE Open(DWORD flags = 0, DWORD access = GENERIC_READ | GENERIC_WRITE) {
+        return CreateFileA("\\\\.\\PfTest", access, 0, nullptr, OPEN_EXISTING, flags, nullptr);
+    }
+    ULONG CompleteHeld() {
+        HANDLE h = Open();
+        ULONG n = 0;
+        DWORD bytes = 0;
+        EXPECT_TRUE(DeviceIoControl(h, IOCTL_TEST_COMPLETE_HELD, nullptr, 0, &n, sizeof n, &bytes, nullptr));
+        CloseHandle(h);
+        return n;
+    }
+    pf::Machine machine{{}};
+};
+
+TEST_F(IoTest, HeldRequestPendsUntilTheDriverCompletesIt) {
+    HANDLE h = Open(FILE_FLAG_OVERLAPPED);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);  // issue resets it
+    EXPECT_FALSE(DeviceIoControl(h, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &ov));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_IO_PENDING));
+    EXPECT_EQ(WaitForSingleObject(ov.hEvent, 100), WAIT_TIMEOUT);
+    DWORD bytes;
+    EXPECT_FALSE(GetOverlappedResult(h, &ov, &bytes, FALSE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_IO_INCOMPLETE));
+
+    EXPECT_EQ(CompleteHeld(), 1u);
+    EXPECT_EQ(WaitForSingleObject(ov.hEvent, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetOverlappedResult(h, &ov, &bytes, TRUE));
+    CloseHandle(ov.hEvent);
+    CloseHandle(h);
+}
+
+TEST_F(IoTest, CancelIoAndTheEndOfTheThreadCancelHeldRequests) {
+    HANDLE h = Open(FILE_FLAG_OVERLAPPED);
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DeviceIoControl(h, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &ov);
+    ASSERT_TRUE(CancelIo(h));
+    DWORD bytes;
+    EXPECT_FALSE(GetOverlappedResult(h, &ov, &bytes, TRUE));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_OPERATION_ABORTED));
+
+    // A thread that ends with a request still held: the request is cancelled as the thread ends.
+    struct Issue {
+        HANDLE file;
+        OVERLAPPED ov;
+    };
+    auto* issue = new Issue{h, {}};
+    issue->ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+        auto* i = static_cast<Issue*>(p);
+        DeviceIoControl(i->file, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &i->ov);
+        return 0;
+    }, issue, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    EXPECT_EQ(WaitForSingleObject(issue->ov.hEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(NTSTATUS(issue->ov.Internal), STATUS_CANCELLED);
+    EXPECT_EQ(HeldRequestDriverCounts().cancelled, 2u);
+    EXPECT_EQ(HeldRequestDriverCounts().held, 0u);
+    CloseHandle(issue->ov.hEvent);
+    delete issue;
+    CloseHandle(thread);
+    CloseHandle(ov.hEvent);
+    CloseHandle(h);
+}
+
+// Issuer threads hold requests while the main thread completes them and each issuer cancels its
+// own at once: every request ends exactly once, either completed or cancelled.
+TEST_F(IoTest, CompletionRacingCancellationEndsEachRequestExactlyOnce) {
+    constexpr int kRounds = 200;
+    constexpr int kIssuers = 4;
+    struct Issuer {
+        HANDLE file;
+        int finished = 0;
+    };
+    std::vector<Issuer> issuers(kIssuers);
+    for (auto& i : issuers) i.file = Open(FILE_FLAG_OVERLAPPED);
+    HANDLE completer = Open();
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<HANDLE> threads;
+        for (auto& issuer : issuers) {
+            threads.push_back(CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+                auto* i = static_cast<Issuer*>(p);
+                OVERLAPPED ov{};
+                ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+                if (!DeviceIoControl(i->file, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &ov) &&
+                    GetLastError() == ERROR_IO_PENDING) {
+                    if (i->finished % 2) CancelIo(i->file);
+                    DWORD bytes;
+                    GetOverlappedResult(i->file, &ov, &bytes, TRUE);
+                }
+                ++i->finished;
+                CloseHandle(ov.hEvent);
+                return 0;
+            }, &issuer, 0, nullptr));
+        }
+        ULONG n;
+        DWORD bytes;
+        while (true) {
+            DeviceIoControl(completer, IOCTL_TEST_COMPLETE_HELD, nullptr, 0, &n, sizeof n, &bytes, nullptr);
+            if (WaitForMultipleObjects(DWORD(threads.size()), threads.data(), TRUE, 1) == WAIT_OBJECT_0) break;
+        }
+        for (HANDLE t : threads) CloseHandle(t);
+    }
+    auto counts = HeldRequestDriverCounts();
+    EXPECT_EQ(counts.completed + counts.cancelled, ULONG(kRounds * kIssuers));
+    EXPECT_EQ(counts.held, 0u);
+    EXPECT_EQ(machine.Io().LiveIrpCount(), 0u);
+    for (auto& i : issuers) CloseHandle(i.file);
+    CloseHandle(completer);
+}
+
+struct CopyBackCase {
+    NTSTATUS status;
+    ULONG information;
+    BOOL succeeds;
+    DWORD error;
+    DWORD bytesCopied;
+};
+
+TEST_F(IoTest, BufferedCopyBackFollowsTheStatus) {
+    const CopyBackCase cases[] = {
+        {STATUS_SUCCESS, 6, TRUE, 0, 6},
+        {STATUS_BUFFER_OVERFLOW, 4, FALSE, ERROR_MORE_DATA, 4},   // a warning copies back
+        {STATUS_INVALID_PARAMETER, 6, FALSE, ERROR_INVALID_PARAMETER, 0},  // an error copies nothing
+    };
+    HANDLE h = Open();
+    for (const auto& c : cases) {
+        ULONG in[2] = {ULONG(c.status), c.information};
+        UCHAR out[8];
+        std::memset(out, 0x11, sizeof out);
+        DWORD bytes = 0xFFFF;
+        BOOL ok = DeviceIoControl(h, IOCTL_TEST_STATUS, in, sizeof in, out, sizeof out, &bytes, nullptr);
+        EXPECT_EQ(ok, c.succeeds) << std::hex << c.status;
+        if (!ok) {
+            EXPECT_EQ(GetLastError(), c.error) << std::hex << c.status;
+        }
+        for (DWORD i = 0; i < sizeof out; ++i) EXPECT_EQ(out[i], i < c.bytesCopied ? 0xAB : 0x11) << i;
+    }
+    CloseHandle(h);
+}
+
+TEST_F(IoTest, NeitherBufferedRequestsProbeTheUserRange) {
+    HANDLE h = Open();
+    auto* heap = static_cast<UCHAR*>(HeapAlloc(GetProcessHeap(), 0, 16));
+    for (int i = 0; i < 16; ++i) heap[i] = UCHAR(i);
+    ULONG sum = 0;
+    DWORD bytes;
+    EXPECT_TRUE(DeviceIoControl(h, IOCTL_TEST_PROBE_SUM, heap, 16, &sum, sizeof sum, &bytes, nullptr));
+    EXPECT_EQ(sum, 120u);
+
+    static UCHAR notUserMemory[16];  // a program's static data is not a registered user range here
+    struct Case {
+        const void* input;
+        ULONG length;
+    } bad[] = {{heap + 8, 16}, {notUserMemory, 16}, {reinterpret_cast<void*>(0x10), 4}};
+    for (const auto& c : bad) {
+        EXPECT_FALSE(DeviceIoControl(h, IOCTL_TEST_PROBE_SUM, const_cast<void*>(c.input), c.length, &sum, sizeof sum,
+                                     &bytes, nullptr));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_NOACCESS));
+    }
+    HeapFree(GetProcessHeap(), 0, heap);
+    CloseHandle(h);
+}
+
+TEST_F(IoTest, AccessBitsOfTheCodeAreCheckedAgainstTheHandle) {
+    HANDLE readOnly = Open(0, GENERIC_READ);
+    DWORD bytes;
+    EXPECT_FALSE(DeviceIoControl(readOnly, IOCTL_TEST_WRITE_ACCESS, nullptr, 0, nullptr, 0, &bytes, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    HANDLE readWrite = Open();
+    EXPECT_TRUE(DeviceIoControl(readWrite, IOCTL_TEST_WRITE_ACCESS, nullptr, 0, nullptr, 0, &bytes, nullptr));
+    CloseHandle(readOnly);
+    CloseHandle(readWrite);
+    EXPECT_EQ(CreateFileA("\\\\.\\NoSuchDevice", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(IoTest, CompletingTwiceAndLeakingPoolAtUnloadAreBugChecks) {
+    EXPECT_DEATH(
+        {
+            HANDLE h = Open();
+            DWORD bytes;
+            DeviceIoControl(h, IOCTL_TEST_COMPLETE_TWICE, nullptr, 0, nullptr, 0, &bytes, nullptr);
+        },
+        "MULTIPLE_IRP_COMPLETE_REQUESTS");
+    EXPECT_DEATH(
+        {
+            HANDLE h = Open();
+            DWORD bytes;
+            DeviceIoControl(h, IOCTL_TEST_LEAK_POOL, nullptr, 0, nullptr, 0, &bytes, nullptr);
+            CloseHandle(h);
+            machine.UnloadDrivers();
+        },
+        "DRIVER_VERIFIER_DETECTED_VIOLATION.*without freeing 1 pool blocks(.|\n)*'Leak' 64 bytes");
+}
+
+}  // namespace

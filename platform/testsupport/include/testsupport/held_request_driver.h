@@ -1,0 +1,36 @@
+// A small driver for tests of the I/O path: its device "\Device\PfTest" (link "PfTest") holds
+// requests, completes them on request, echoes buffers, fails with a chosen status, and probes
+// neither-buffered user buffers.
+#pragma once
+
+#include "ntos/io.h"
+
+namespace testsupport {
+
+inline constexpr ULONG kTestDeviceType = 0x8123;
+// Held until IOCTL_TEST_COMPLETE_HELD (or cancelled); at most 64 held at once.
+inline constexpr ULONG IOCTL_TEST_HOLD = CTL_CODE(kTestDeviceType, 0x801, METHOD_BUFFERED, FILE_ANY_ACCESS);
+// Completes every held request with STATUS_SUCCESS; returns the count in a ULONG.
+inline constexpr ULONG IOCTL_TEST_COMPLETE_HELD = CTL_CODE(kTestDeviceType, 0x802, METHOD_BUFFERED, FILE_ANY_ACCESS);
+// Input: ULONG status, ULONG information. Fills the output with 0xAB and completes with them.
+inline constexpr ULONG IOCTL_TEST_STATUS = CTL_CODE(kTestDeviceType, 0x803, METHOD_BUFFERED, FILE_ANY_ACCESS);
+// Neither-buffered: probes and sums the input bytes inside the exception macros; output ULONG.
+inline constexpr ULONG IOCTL_TEST_PROBE_SUM = CTL_CODE(kTestDeviceType, 0x804, METHOD_NEITHER, FILE_ANY_ACCESS);
+// Needs write access on the handle.
+inline constexpr ULONG IOCTL_TEST_WRITE_ACCESS = CTL_CODE(kTestDeviceType, 0x805, METHOD_BUFFERED, FILE_WRITE_ACCESS);
+// Completes the request twice (a driver bug the layer must catch).
+inline constexpr ULONG IOCTL_TEST_COMPLETE_TWICE = CTL_CODE(kTestDeviceType, 0x806, METHOD_BUFFERED, FILE_ANY_ACCESS);
+// Allocates pool it never frees (a leak the unload check must catch).
+inline constexpr ULONG IOCTL_TEST_LEAK_POOL = CTL_CODE(kTestDeviceType, 0x807, METHOD_BUFFERED, FILE_ANY_ACCESS);
+
+NTSTATUS HeldRequestDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
+
+// How many requests the driver completed, cancelled and still holds.
+struct HeldRequestCounts {
+    ULONG completed;
+    ULONG cancelled;
+    ULONG held;
+};
+HeldRequestCounts HeldRequestDriverCounts();
+
+}  // namespace testsupport

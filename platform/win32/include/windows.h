@@ -1,0 +1,8 @@
+// The user-mode Windows interface the system's programs and libraries compile against.
+#pragma once
+
+#include "ntdef.h"
+#include "winbase.h"
+#include "winerror.h"
+#include "winioctl.h"
+#include "winreg.h"

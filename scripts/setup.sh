@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what the build needs on a fresh Debian machine (when it is missing) and configures the
+# build folders: build/ (the programs and tests) and build-asan/ (the tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then apt-get update -qq && apt-get install -y -qq "${need[@]}"
+  else sudo apt-get update -qq && sudo apt-get install -y -qq "${need[@]}"; fi
+fi
+
+configure() {  # folder, extra options...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+configure build
+if [ "${1:-}" = "--with-asan" ]; then configure build-asan -DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=OFF; fi

@@ -1,0 +1,60 @@
+// kestrune-pc: boots a simulated PC with its cards, loads the adapter driver, reports what it did.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "pf/machine.h"
+
+namespace {
+
+const char* EditionName(USHORT edition) {
+    switch (edition) {
+    case 0x5A23: return "Kestrune 5.1 Dravo";
+    case 0x5A21: return "Kestrune 7.1 Lumo";
+    case 0x5A2F: return "Kestrune Tessaly";
+    default: return "unknown edition";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PcOptions options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "kestrune-pc: %s (see --help)\n", options.error.c_str());
+        return 2;
+    }
+
+    const auto folder = std::filesystem::absolute(options.machine.folder);
+    options.machine.folder = folder;
+    std::printf("Booting a simulated PC (%s clock), machine folder %s\n",
+                options.machine.clock == pf::ClockMode::Virtual ? "virtual" : "real-time", folder.string().c_str());
+    pf::Machine machine(options.machine);
+    for (std::size_t i = 0; i < options.machine.cards.size(); ++i)
+        std::printf("  slot %zu: %s (subsystem %04X) requested; the card model is not attached to the bus yet\n", i + 1,
+                    EditionName(options.machine.cards[i].edition), options.machine.cards[i].edition);
+    if (options.machine.cards.empty()) std::printf("  no cards\n");
+
+    const std::string driverModule = "QV1724ht";
+    const auto modulePath = std::filesystem::path(machine.Io().ModuleFolder()) / ("lib" + driverModule + ".so");
+    if (std::filesystem::exists(modulePath)) {
+        NTSTATUS status = machine.LoadDriver(driverModule, u"QV1724ht");
+        std::printf("Driver %s: DriverEntry returned 0x%08X\n", driverModule.c_str(), ULONG(status));
+    } else {
+        std::printf("Driver %s: not built yet (no %s), nothing loaded\n", driverModule.c_str(),
+                    modulePath.filename().string().c_str());
+    }
+    for (const auto& name : machine.Io().DeviceNames()) std::printf("  device %s\n", pf::ToU8(name).c_str());
+    for (const auto& name : machine.Io().LinkNames()) std::printf("  link   %s\n", pf::ToU8(name).c_str());
+
+    std::printf("Shutting down after %.3f s of machine time\n", double(machine.Kern().Sched().Now()) / pf::kTicksPerSecond);
+    machine.Stop();
+    std::printf("Registry kept in %s\n", (folder / "registry.reg").string().c_str());
+    return 0;
+}
