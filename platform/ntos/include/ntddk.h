@@ -11,3 +11,4 @@
 #include "ntos/ob.h"
 #include "ntos/rtl.h"
 #include "ntos/seh.h"
+#include "ntos/zw.h"

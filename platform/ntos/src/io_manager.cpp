@@ -46,7 +46,16 @@ IoManager::~IoManager() {
     for (PIRP irp : completedIrps_) delete[] reinterpret_cast<UCHAR*>(irp);
 }
 
-bool IoManager::CloseKernelHandle(HANDLE handle) { return handles_.Close(handle); }
+void DeleteRegistryKeyObject(PVOID object);
+
+bool IoManager::CloseKernelHandle(HANDLE handle) {
+    PVOID object;
+    ObjectKind kind;
+    if (!handles_.Lookup(handle, &object, &kind)) return false;
+    handles_.Close(handle);
+    if (kind == ObjectKind::RegistryKey) DeleteRegistryKeyObject(object);
+    return true;
+}
 
 NTSTATUS IoManager::InsertDevice(const std::u16string& name, PDEVICE_OBJECT device) {
     std::lock_guard lk(lock_);

@@ -200,3 +200,47 @@ TEST_F(KernelTest, ContiguousMemoryHasBusAddressesTheCardCanReach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KernelTest, KernelRegistryCallsReadWhatTheyWrite) {
+    UNICODE_STRING path;
+    RtlInitUnicodeString(&path, u"\\Registry\\Machine\\System\\CurrentControlSet\\Services\\Test");
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &path, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, nullptr, nullptr);
+    HANDLE service;
+    ULONG disposition = 0;
+    ASSERT_EQ(ZwCreateKey(&service, KEY_ALL_ACCESS, &attributes, 0, nullptr, 0, &disposition), STATUS_SUCCESS);
+    EXPECT_EQ(disposition, ULONG(REG_CREATED_NEW_KEY));
+
+    UNICODE_STRING relative;
+    RtlInitUnicodeString(&relative, u"Settings");
+    InitializeObjectAttributes(&attributes, &relative, OBJ_CASE_INSENSITIVE, service, nullptr);
+    HANDLE settings;
+    ASSERT_EQ(ZwCreateKey(&settings, KEY_ALL_ACCESS, &attributes, 0, nullptr, 0, nullptr), STATUS_SUCCESS);
+    UNICODE_STRING name;
+    RtlInitUnicodeString(&name, u"SampleRate");
+    ULONG rate = 48000;
+    ASSERT_EQ(ZwSetValueKey(settings, &name, 0, REG_DWORD, &rate, sizeof rate), STATUS_SUCCESS);
+
+    UCHAR buffer[sizeof(KEY_VALUE_PARTIAL_INFORMATION) + 8];
+    ULONG needed = 0;
+    EXPECT_EQ(ZwQueryValueKey(settings, &name, KeyValuePartialInformation, buffer, 8, &needed), STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(ZwQueryValueKey(settings, &name, KeyValuePartialInformation, buffer, 13, &needed), STATUS_BUFFER_OVERFLOW);
+    EXPECT_EQ(needed, offsetof(KEY_VALUE_PARTIAL_INFORMATION, Data) + 4);
+    ASSERT_EQ(ZwQueryValueKey(settings, &name, KeyValuePartialInformation, buffer, sizeof buffer, &needed), STATUS_SUCCESS);
+    auto* info = reinterpret_cast<PKEY_VALUE_PARTIAL_INFORMATION>(buffer);
+    EXPECT_EQ(info->Type, ULONG(REG_DWORD));
+    EXPECT_EQ(info->DataLength, 4u);
+    EXPECT_EQ(*reinterpret_cast<ULONG*>(info->Data), 48000u);
+
+    UNICODE_STRING missing;
+    RtlInitUnicodeString(&missing, u"Missing");
+    EXPECT_EQ(ZwQueryValueKey(settings, &missing, KeyValuePartialInformation, buffer, sizeof buffer, &needed),
+              STATUS_OBJECT_NAME_NOT_FOUND);
+    EXPECT_EQ(ZwClose(settings), STATUS_SUCCESS);
+    EXPECT_EQ(ZwClose(settings), STATUS_INVALID_HANDLE);
+    ZwClose(service);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "card/multitrack_block.h"
+
+namespace pf::card {
+
+MultiTrackBlock::MultiTrackBlock()
+    : engines_{DmaEngine(mt::kPlayAddress, mt::kPlaySize, mt::kPlayPeriod, mt::kDmaPlay),
+               DmaEngine(mt::kRecordAddress, mt::kRecordSize, mt::kRecordPeriod, mt::kDmaRecord),
+               DmaEngine(mt::kDigitalRecordAddress, mt::kDigitalRecordSize, mt::kDigitalRecordPeriod, mt::kDmaDigitalRecord),
+               DmaEngine(mt::kSpdifPlayAddress, mt::kSpdifPlaySize, mt::kSpdifPlayPeriod, mt::kDmaSpdifPlay)} {
+    Reset();
+}
+
+void MultiTrackBlock::Reset() {
+    regs_.fill(0);
+    regs_[mt::kInterruptMask] = 0xFF;
+    for (DmaEngine& e : engines_) e.Reset();
+    meters_.fill(0);
+    status_ = 0;
+}
+
+void MultiTrackBlock::SetPeakMeter(unsigned index, std::uint8_t value) {
+    if (index < meters_.size()) meters_[index] = value;
+}
+
+std::uint8_t MultiTrackBlock::ReadByte(unsigned offset) const {
+    if (offset == mt::kInterruptStatus) return status_;
+    if (offset == mt::kPeakValue) {
+        const unsigned index = regs_[mt::kPeakIndex];
+        return index < meters_.size() ? meters_[index] : 0;
+    }
+    for (const DmaEngine& e : engines_)
+        if (e.Owns(offset)) return e.ReadByte(offset);
+    return regs_[offset];
+}
+
+void MultiTrackBlock::WriteByte(unsigned offset, std::uint8_t value) {
+    if (offset == mt::kInterruptStatus) {
+        status_ &= static_cast<std::uint8_t>(~value);
+        return;
+    }
+    if (offset == mt::kPeakValue) return;  // read-only
+    for (DmaEngine& e : engines_)
+        if (e.Owns(offset)) {
+            e.WriteByte(offset, value);
+            return;
+        }
+    regs_[offset] = value;
+}
+
+}  // namespace pf::card
