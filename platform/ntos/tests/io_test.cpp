@@ -220,3 +220,19 @@ TEST_F(IoTest, CompletingTwiceAndLeakingPoolAtUnloadAreBugChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DriverLoadingTest, ADriverModuleIsLoadedByNameAndUnloadedCleanly) {
+    pf::Machine machine({});
+    EXPECT_EQ(machine.LoadDriver("no_such_driver", u"Missing"), STATUS_DLL_NOT_FOUND);
+    ASSERT_EQ(machine.LoadDriver("pf_test_driver", u"PfTest"), STATUS_SUCCESS);
+    HANDLE h = CreateFileA("\\\\.\\PfTest", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    machine.UnloadDrivers();
+    EXPECT_TRUE(machine.Io().DeviceNames().empty());
+    EXPECT_TRUE(machine.Io().LinkNames().empty());
+}
+
+}  // namespace
