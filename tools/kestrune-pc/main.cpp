@@ -6,6 +6,7 @@
 
 #include "options.h"
 #include "pf/machine.h"
+#include "pf/portcls_state.h"
 
 namespace {
 
@@ -44,8 +45,15 @@ int main(int argc, char** argv) {
     const std::string driverModule = "QV1724ht";
     const auto modulePath = std::filesystem::path(machine.Io().ModuleFolder()) / ("lib" + driverModule + ".so");
     if (std::filesystem::exists(modulePath)) {
-        NTSTATUS status = machine.LoadDriver(driverModule, u"QV1724ht");
+        NTSTATUS status = machine.LoadCardDriver(driverModule, u"QV1724ht");
         std::printf("Driver %s: DriverEntry returned 0x%08X\n", driverModule.c_str(), ULONG(status));
+        for (std::size_t slot = 0; slot < machine.CardCount(); ++slot) {
+            const pf::CardSlot& card = machine.Card(slot);
+            std::printf("  slot %zu: start 0x%08X%s\n", slot + 1, ULONG(card.startStatus), card.started ? "" : " (not started)");
+            pf::portcls::AdapterDeviceInfo info;
+            if (!card.started || !pf::portcls::DescribeAdapterDevice(card.fdo, &info)) continue;
+            for (const auto& name : info.subdevices) std::printf("    subdevice %s\n", pf::ToU8(name).c_str());
+        }
     } else {
         std::printf("Driver %s: not built yet (no %s), nothing loaded\n", driverModule.c_str(),
                     modulePath.filename().string().c_str());

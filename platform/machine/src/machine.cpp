@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include "pf/bugcheck.h"
+#include "pf/pci_bus.h"
+#include "pf/plug_and_play.h"
 #include "registry_hive.h"
 
 namespace pf {
@@ -31,6 +33,11 @@ Machine::Machine(MachineOptions options) : options_(std::move(options)) {
     SetCurrentKernel(kernel_.get());
     hive_->SetClock([this] { return LONGLONG(Kernel::kBootSystemTime + kernel_->Sched().Now()); });
     kernel_->Io().SetModuleFolder(options_.moduleFolder.empty() ? ProgramFolder() : options_.moduleFolder);
+    if (!options_.cards.empty()) {
+        bus_ = std::make_unique<PciBus>(kernel_->Io(), options_.cards.size());
+        cards_.resize(options_.cards.size());
+        for (std::size_t slot = 0; slot < cards_.size(); ++slot) cards_[slot].pdo = bus_->Pdo(slot);
+    }
 }
 
 Machine::~Machine() { Stop(); }
@@ -62,7 +69,56 @@ NTSTATUS Machine::LoadDriver(PDRIVER_INITIALIZE entry, const std::u16string& ser
     return status;
 }
 
+NTSTATUS Machine::LoadCardDriver(const std::string& moduleName, const std::u16string& serviceName) {
+    if (cardDriver_) BugCheck(MANUALLY_INITIATED_CRASH, "the cards have a driver already");
+    return StartCards(LoadDriver(moduleName, serviceName));
+}
+
+NTSTATUS Machine::LoadCardDriver(PDRIVER_INITIALIZE entry, const std::u16string& serviceName) {
+    if (cardDriver_) BugCheck(MANUALLY_INITIATED_CRASH, "the cards have a driver already");
+    return StartCards(LoadDriver(entry, serviceName));
+}
+
+NTSTATUS Machine::StartCards(NTSTATUS entryStatus) {
+    if (!NT_SUCCESS(entryStatus)) return entryStatus;
+    cardDriver_ = drivers_.back();
+    for (std::size_t slot = 0; slot < cards_.size(); ++slot) {
+        CardSlot& card = cards_[slot];
+        PCM_RESOURCE_LIST resources = bus_->Resources(slot);
+        kernel_->Io().RunAsSystem("Plug and Play", [&] {
+            PDRIVER_ADD_DEVICE addDevice = cardDriver_->DriverExtension->AddDevice;
+            card.addStatus = addDevice ? addDevice(cardDriver_, card.pdo) : STATUS_NOT_SUPPORTED;
+            if (!NT_SUCCESS(card.addStatus)) return;
+            if (!card.pdo->AttachedDevice)
+                BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "AddDevice succeeded without attaching a device to the card");
+            card.startStatus = SendPnpRequest(card.pdo, IRP_MN_START_DEVICE, resources, resources);
+            if (NT_SUCCESS(card.startStatus)) {
+                card.fdo = TopOfDeviceStack(card.pdo);
+                card.started = true;
+            } else {
+                SendPnpRequest(card.pdo, IRP_MN_REMOVE_DEVICE);
+            }
+        });
+    }
+    return entryStatus;
+}
+
+void Machine::RemoveCardDevices() {
+    for (std::size_t slot = 0; slot < cards_.size(); ++slot) {
+        CardSlot& card = cards_[slot];
+        if (!card.pdo->AttachedDevice) continue;
+        kernel_->Io().RunAsSystem("Plug and Play", [&] { SendPnpRequest(card.pdo, IRP_MN_REMOVE_DEVICE); });
+        if (card.pdo->AttachedDevice)
+            BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION,
+                     "the card in slot " + std::to_string(slot + 1) + " still has a device after IRP_MN_REMOVE_DEVICE");
+        card.fdo = nullptr;
+        card.started = false;
+    }
+}
+
 void Machine::UnloadDrivers() {
+    RemoveCardDevices();
+    cardDriver_ = nullptr;
     while (!drivers_.empty()) {
         PDRIVER_OBJECT driver = drivers_.back();
         drivers_.pop_back();
@@ -79,6 +135,7 @@ void Machine::Stop() {
     if (stopped_) return;
     stopped_ = true;
     UnloadDrivers();
+    if (bus_) bus_->Shutdown();
     kernel_->Shutdown();
     kernel_->Sched().WaitForOtherThreads();
     kernel_->Sched().DetachCurrentThread();

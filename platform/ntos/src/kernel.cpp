@@ -5,6 +5,7 @@
 #include "pf/io_manager.h"
 #include "pf/physical_memory.h"
 #include "pf/pool.h"
+#include "pf/port_space.h"
 #include "pf/user_memory.h"
 
 namespace pf {
@@ -27,6 +28,7 @@ Kernel::Kernel(const KernelOptions& options) : scheduler_(options.clock) {
     InitializeListHead(&dpcQueue_);
     pool_ = std::make_unique<PoolTracker>();
     physical_ = std::make_unique<PhysicalMemory>();
+    ports_ = std::make_unique<PortSpace>();
     userMemory_ = std::make_unique<UserAddressSpace>();
     io_ = std::make_unique<IoManager>(*this);
     scheduler_.threadStartHook = [this](SimThread* t) {

@@ -12,6 +12,7 @@
 
 namespace pf {
 
+class PciBus;
 class RegistryHive;
 
 struct CardOptions {
@@ -26,6 +27,16 @@ struct MachineOptions {
     ClockMode clock = ClockMode::Virtual;
     // Where driver and program modules are loaded from; empty: beside the running program.
     std::string moduleFolder;
+};
+
+// A card in its slot, as Plug and Play left it.
+struct CardSlot {
+    PDEVICE_OBJECT pdo = nullptr;  // the bus's device for the slot
+    PDEVICE_OBJECT fdo = nullptr;  // the top of the card's device stack while the card is started
+    // STATUS_NO_SUCH_DEVICE until a driver for the cards is loaded.
+    NTSTATUS addStatus = STATUS_NO_SUCH_DEVICE;
+    NTSTATUS startStatus = STATUS_NO_SUCH_DEVICE;
+    bool started = false;
 };
 
 class Machine {
@@ -46,7 +57,20 @@ public:
     NTSTATUS LoadDriver(const std::string& moduleName, const std::u16string& serviceName);
     NTSTATUS LoadDriver(PDRIVER_INITIALIZE entry, const std::u16string& serviceName);
     const std::vector<PDRIVER_OBJECT>& Drivers() const { return drivers_; }
+    // Removes the cards' devices, then unloads every driver with its leak checks.
     void UnloadDrivers();
+
+    // Loads the driver of the cards and runs Plug and Play for each card in slot order: its
+    // AddDevice on the slot's physical device, then IRP_MN_START_DEVICE with the slot's resources
+    // (pf/pci_bus.h). A card whose start fails is removed again at once (IRP_MN_REMOVE_DEVICE).
+    // Returns what DriverEntry returned; each card's results are in Card().
+    NTSTATUS LoadCardDriver(const std::string& moduleName, const std::u16string& serviceName);
+    NTSTATUS LoadCardDriver(PDRIVER_INITIALIZE entry, const std::u16string& serviceName);
+    std::size_t CardCount() const { return cards_.size(); }
+    const CardSlot& Card(std::size_t slot) const { return cards_.at(slot); }
+    PciBus& Bus() { return *bus_; }
+    // Sends IRP_MN_REMOVE_DEVICE to every started card, so its driver lets go of the card.
+    void RemoveCardDevices();
 
     // Writes the registry to its file now (it is also written when the machine stops).
     NTSTATUS SaveRegistry();
@@ -56,10 +80,15 @@ public:
     void Stop();
 
 private:
+    NTSTATUS StartCards(NTSTATUS entryStatus);
+
     MachineOptions options_;
     std::unique_ptr<Kernel> kernel_;
     std::unique_ptr<RegistryHive> hive_;
     std::vector<PDRIVER_OBJECT> drivers_;
+    std::unique_ptr<PciBus> bus_;
+    std::vector<CardSlot> cards_;
+    PDRIVER_OBJECT cardDriver_ = nullptr;
     bool stopped_ = false;
 };
 

@@ -25,6 +25,9 @@ struct DeviceRecord {
     std::u16string sddl;       // security descriptor the device was created with, empty for none
     bool secureOpen = false;   // FILE_DEVICE_SECURE_OPEN: the descriptor also guards names below it
     PDEVICE_OBJECT lowerDevice = nullptr;  // the device this one is attached to
+    // A physical device's registry keys: its software (driver) key and its hardware (device) key.
+    std::u16string driverKeyPath;
+    std::u16string deviceKeyPath;
 };
 
 // The layer's record of an open file object (one per handle).

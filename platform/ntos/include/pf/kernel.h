@@ -1,5 +1,6 @@
 // The kernel of one simulated PC: the scheduler, the DPC queue and its thread, pool, contiguous
-// memory, the user address space, the interrupt lines and the I/O manager's object namespace.
+// memory, the user address space, the interrupt lines, the I/O port space and the I/O manager's
+// object namespace.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ class UserAddressSpace;
 class PoolTracker;
 class PhysicalMemory;
 class InterruptController;
+class PortSpace;
 
 struct KernelOptions {
     ClockMode clock = ClockMode::Virtual;
@@ -40,6 +42,7 @@ public:
     PoolTracker& Pool() { return *pool_; }
     PhysicalMemory& Physical() { return *physical_; }
     InterruptController& Interrupts() { return *interrupts_; }
+    PortSpace& Ports() { return *ports_; }
 
     // DPC queue (guarded by the dispatcher lock); the DPC thread drains it at DISPATCH_LEVEL.
     bool InsertDpcLocked(KDPC* dpc, PVOID arg1, PVOID arg2);
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<UserAddressSpace> userMemory_;
     std::unique_ptr<IoManager> io_;
     std::unique_ptr<InterruptController> interrupts_;
+    std::unique_ptr<PortSpace> ports_;
 
     LIST_ENTRY dpcQueue_;
     bool dpcRunning_ = false;

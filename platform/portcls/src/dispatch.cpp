@@ -1,0 +1,181 @@
+// PortCls's dispatch routine: Plug and Play and power for adapter devices, opening subdevices by
+// name; requests PortCls does not serve fail, and those for the bus go down the device stack.
+#include "adapter_device.h"
+#include "pf/bugcheck.h"
+#include "pf/io_manager.h"
+
+namespace pf::portcls {
+
+namespace {
+
+NTSTATUS Complete(PIRP irp, NTSTATUS status) {
+    irp->IoStatus.Status = status;
+    irp->IoStatus.Information = 0;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return status;
+}
+
+NTSTATUS PassDown(AdapterDevice& adapter, PIRP irp) {
+    IoSkipCurrentIrpStackLocation(irp);
+    return IoCallDriver(adapter.lowerDevice, irp);
+}
+
+NTSTATUS SignalLowerDone(PDEVICE_OBJECT, PIRP, PVOID context) {
+    KeSetEvent(static_cast<PKEVENT>(context), IO_NO_INCREMENT, FALSE);
+    return STATUS_MORE_PROCESSING_REQUIRED;
+}
+
+// Sends the request down and waits until the lower drivers completed it; the request is then this
+// driver's again, to be completed.
+NTSTATUS ForwardAndWait(AdapterDevice& adapter, PIRP irp) {
+    KEVENT done;
+    KeInitializeEvent(&done, NotificationEvent, FALSE);
+    IoCopyCurrentIrpStackLocationToNext(irp);
+    IoSetCompletionRoutine(irp, SignalLowerDone, &done, TRUE, TRUE, TRUE);
+    if (IoCallDriver(adapter.lowerDevice, irp) == STATUS_PENDING)
+        KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+    return irp->IoStatus.Status;
+}
+
+NTSTATUS StartAdapter(AdapterDevice& adapter, PIRP irp) {
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    PRESOURCELIST resources = nullptr;
+    NTSTATUS status = PcNewResourceList(&resources, nullptr, NonPagedPool,
+                                        stack->Parameters.StartDevice.AllocatedResourcesTranslated,
+                                        stack->Parameters.StartDevice.AllocatedResources);
+    if (!NT_SUCCESS(status)) return status;
+    status = adapter.startDevice(adapter.functionalDevice, irp, resources);
+    resources->Release();
+    adapter.started = NT_SUCCESS(status);
+    return status;
+}
+
+NTSTATUS DispatchPnp(AdapterDevice& adapter, PIRP irp) {
+    switch (IoGetCurrentIrpStackLocation(irp)->MinorFunction) {
+    case IRP_MN_START_DEVICE: {
+        // The bus starts the card first; then the driver's start callback gets its resources.
+        NTSTATUS status = ForwardAndWait(adapter, irp);
+        if (NT_SUCCESS(status)) status = StartAdapter(adapter, irp);
+        return Complete(irp, status);
+    }
+    case IRP_MN_REMOVE_DEVICE: {
+        adapter.started = false;
+        adapter.ReleaseAll();
+        irp->IoStatus.Status = STATUS_SUCCESS;
+        NTSTATUS status = PassDown(adapter, irp);
+        DeleteAdapterDevice(&adapter);
+        return status;
+    }
+    case IRP_MN_STOP_DEVICE:
+        adapter.started = false;
+        irp->IoStatus.Status = STATUS_SUCCESS;
+        return PassDown(adapter, irp);
+    case IRP_MN_QUERY_STOP_DEVICE:
+    case IRP_MN_CANCEL_STOP_DEVICE:
+    case IRP_MN_QUERY_REMOVE_DEVICE:
+    case IRP_MN_CANCEL_REMOVE_DEVICE:
+    case IRP_MN_SURPRISE_REMOVAL:
+        irp->IoStatus.Status = STATUS_SUCCESS;
+        return PassDown(adapter, irp);
+    default:
+        return PassDown(adapter, irp);  // the bus's to answer; the status stays as it came
+    }
+}
+
+// Device power: the adapter's callbacks see each change of state; a device that gains power is
+// powered by the bus first, one that loses it tells the adapter first.
+NTSTATUS DispatchPower(AdapterDevice& adapter, PIRP irp) {
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    if (stack->Parameters.Power.Type != DevicePowerState) return PassDown(adapter, irp);
+    POWER_STATE state;
+    state.DeviceState = DEVICE_POWER_STATE(stack->Parameters.Power.State);
+    if (state.DeviceState < PowerDeviceD0 || state.DeviceState > PowerDeviceD3)
+        return Complete(irp, STATUS_INVALID_PARAMETER);
+    if (stack->MinorFunction == IRP_MN_QUERY_POWER) {
+        NTSTATUS status = adapter.powerManagement ? adapter.powerManagement->QueryPowerChangeState(state) : STATUS_SUCCESS;
+        if (!NT_SUCCESS(status)) return Complete(irp, status);
+        irp->IoStatus.Status = STATUS_SUCCESS;
+        return PassDown(adapter, irp);
+    }
+    if (stack->MinorFunction != IRP_MN_SET_POWER) return PassDown(adapter, irp);
+    const bool changes = state.DeviceState != adapter.powerState;
+    if (state.DeviceState < adapter.powerState) {
+        NTSTATUS status = ForwardAndWait(adapter, irp);
+        if (NT_SUCCESS(status)) {
+            adapter.powerState = state.DeviceState;
+            if (changes && adapter.powerManagement) adapter.powerManagement->PowerChangeState(state);
+        }
+        return Complete(irp, status);
+    }
+    if (changes && adapter.powerManagement) adapter.powerManagement->PowerChangeState(state);
+    adapter.powerState = state.DeviceState;
+    irp->IoStatus.Status = STATUS_SUCCESS;
+    return PassDown(adapter, irp);
+}
+
+// Opening "<device>\<subdevice>": the name must be a registered subdevice.
+NTSTATUS DispatchCreate(AdapterDevice& adapter, PIRP irp) {
+    PFILE_OBJECT file = IoGetCurrentIrpStackLocation(irp)->FileObject;
+    std::u16string name = file ? FromUnicodeString(&file->FileName) : std::u16string();
+    if (!name.empty() && name[0] == u'\\') name.erase(0, 1);
+    for (const auto& subdevice : adapter.subdevices)
+        if (!name.empty() && wcsicmp16(subdevice.name.c_str(), name.c_str()) == 0) return Complete(irp, STATUS_SUCCESS);
+    return Complete(irp, STATUS_OBJECT_NAME_NOT_FOUND);
+}
+
+// A device of the driver that is not an adapter device (a control device): handles open and close
+// only.
+NTSTATUS DispatchOtherDevice(PIRP irp) {
+    switch (IoGetCurrentIrpStackLocation(irp)->MajorFunction) {
+    case IRP_MJ_CREATE:
+    case IRP_MJ_CLOSE:
+    case IRP_MJ_CLEANUP:
+        return Complete(irp, STATUS_SUCCESS);
+    default:
+        return Complete(irp, STATUS_INVALID_DEVICE_REQUEST);
+    }
+}
+
+void PortClsUnload(PDRIVER_OBJECT) {
+    // Adapter devices go away at IRP_MN_REMOVE_DEVICE; nothing is left to release here.
+}
+
+}  // namespace
+
+}  // namespace pf::portcls
+
+using namespace pf::portcls;
+
+NTSTATUS PcInitializeAdapterDriver(PDRIVER_OBJECT driver, PUNICODE_STRING, PDRIVER_ADD_DEVICE addDevice) {
+    pf::RequireIrqlAtMost(PASSIVE_LEVEL, "PcInitializeAdapterDriver");
+    if (!driver || !addDevice) return STATUS_INVALID_PARAMETER;
+    driver->DriverExtension->AddDevice = addDevice;
+    for (UCHAR major : {IRP_MJ_CREATE, IRP_MJ_CLOSE, IRP_MJ_DEVICE_CONTROL, IRP_MJ_READ, IRP_MJ_WRITE, IRP_MJ_CLEANUP,
+                        IRP_MJ_FLUSH_BUFFERS, IRP_MJ_POWER, IRP_MJ_PNP, IRP_MJ_SYSTEM_CONTROL,
+                        IRP_MJ_INTERNAL_DEVICE_CONTROL, IRP_MJ_SHUTDOWN})
+        driver->MajorFunction[major] = PcDispatchIrp;
+    driver->DriverUnload = PortClsUnload;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS PcDispatchIrp(PDEVICE_OBJECT device, PIRP irp) {
+    AdapterDevice* adapter = FindAdapterDevice(device);
+    if (!adapter) return DispatchOtherDevice(irp);
+    switch (IoGetCurrentIrpStackLocation(irp)->MajorFunction) {
+    case IRP_MJ_PNP:
+        return DispatchPnp(*adapter, irp);
+    case IRP_MJ_POWER:
+        return DispatchPower(*adapter, irp);
+    case IRP_MJ_SYSTEM_CONTROL:
+        return PassDown(*adapter, irp);
+    case IRP_MJ_CREATE:
+        return DispatchCreate(*adapter, irp);
+    case IRP_MJ_CLOSE:
+    case IRP_MJ_CLEANUP:
+    case IRP_MJ_SHUTDOWN:
+        return Complete(irp, STATUS_SUCCESS);
+    default:
+        // Kernel-streaming requests to the filters arrive with the filters themselves.
+        return Complete(irp, STATUS_INVALID_DEVICE_REQUEST);
+    }
+}

@@ -1,0 +1,47 @@
+// PortCls's own view of its port objects: what every port class shares, reached from any of the
+// port's interfaces through QueryInterface with IID_IPortClsPort (an identifier drivers never see).
+#pragma once
+
+#include "pf/portcls_state.h"
+#include "portcls.h"
+
+PF_PORTCLS_GUID(IID_IPortClsPort, 0x7F);
+
+namespace pf::portcls {
+
+class PortBase : public CUnknown {
+public:
+    virtual PPORT AsPort() = 0;
+    bool Initialised() const { return initialised_; }
+    void Describe(PortInfo* info) const;
+    // Drops what Init gave the port (the miniport, its interfaces, the adapter, the resources).
+    // PortCls calls it when the subdevice goes away: a miniport holds its port, so only this
+    // breaks the cycle between the two.
+    void ReleaseChildren();
+
+protected:
+    explicit PortBase(REFCLSID classId) : CUnknown(nullptr), classId_(classId) {}
+    ~PortBase() override;
+
+    NTSTATUS InitPort(PDEVICE_OBJECT deviceObject, PIRP irp, PUNKNOWN miniport, PUNKNOWN adapter,
+                      PRESOURCELIST resources);
+    // The miniport's own Init with this port, per port class.
+    virtual NTSTATUS InitMiniport(PUNKNOWN miniport, PUNKNOWN adapter, PRESOURCELIST resources) = 0;
+    NTSTATUS AnswerCommon(REFIID iid, PVOID* out);
+
+    PSERVICEGROUP serviceGroup_ = nullptr;  // handed out by a DirectMusic miniport
+
+private:
+    const GUID classId_;
+    bool initialised_ = false;
+    PDEVICE_OBJECT deviceObject_ = nullptr;
+    PUNKNOWN miniportUnknown_ = nullptr;
+    PMINIPORT miniport_ = nullptr;
+    PUNKNOWN adapter_ = nullptr;
+    PRESOURCELIST resources_ = nullptr;
+};
+
+// The port behind an object's IUnknown, with one reference; null for an object that is no port.
+PortBase* QueryPort(PUNKNOWN unknown);
+
+}  // namespace pf::portcls

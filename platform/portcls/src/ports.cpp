@@ -1,0 +1,226 @@
+// The port classes: their Init, which ties a miniport (and through it the adapter) to the port, and
+// PcNewPort and PcNewMiniport.
+#include <mutex>
+#include <vector>
+
+#include "faults.h"
+#include "pf/bugcheck.h"
+#include "port.h"
+
+namespace pf::portcls {
+
+namespace {
+constexpr ULONG kPortTag = PoolTag("PcPt");
+
+template <typename T>
+void ReleaseAndClear(T*& object) {
+    if (T* held = object) {
+        object = nullptr;
+        held->Release();
+    }
+}
+}  // namespace
+
+PortBase::~PortBase() { ReleaseChildren(); }
+
+void PortBase::ReleaseChildren() {
+    initialised_ = false;
+    deviceObject_ = nullptr;
+    ReleaseAndClear(serviceGroup_);
+    ReleaseAndClear(miniport_);
+    ReleaseAndClear(miniportUnknown_);
+    ReleaseAndClear(adapter_);
+    ReleaseAndClear(resources_);
+}
+
+void PortBase::Describe(PortInfo* info) const {
+    info->classId = classId_;
+    info->initialised = initialised_;
+    info->deviceObject = deviceObject_;
+    info->miniport = miniportUnknown_;
+    info->adapter = adapter_;
+    info->resources = resources_;
+}
+
+NTSTATUS PortBase::InitPort(PDEVICE_OBJECT deviceObject, PIRP, PUNKNOWN miniport, PUNKNOWN adapter,
+                            PRESOURCELIST resources) {
+    RequireIrqlAtMost(PASSIVE_LEVEL, "IPort::Init");
+    NTSTATUS status;
+    if (TakePortInitFault(classId_, &status)) return status;
+    if (!deviceObject || !miniport) return STATUS_INVALID_PARAMETER;
+    if (initialised_) return STATUS_INVALID_DEVICE_REQUEST;
+    PMINIPORT asMiniport = nullptr;
+    status = miniport->QueryInterface(IID_IMiniport, reinterpret_cast<PVOID*>(&asMiniport));
+    if (!NT_SUCCESS(status)) return status;
+    // Kept before the miniport's Init, which may already call back into the port.
+    deviceObject_ = deviceObject;
+    miniport_ = asMiniport;
+    miniportUnknown_ = miniport;
+    miniport->AddRef();
+    if ((adapter_ = adapter)) adapter->AddRef();
+    if ((resources_ = resources)) resources->AddRef();
+    status = InitMiniport(miniport, adapter, resources);
+    if (!NT_SUCCESS(status)) {
+        ReleaseChildren();
+        return status;
+    }
+    initialised_ = true;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS PortBase::AnswerCommon(REFIID iid, PVOID* out) {
+    if (iid == IID_IPortClsPort) {
+        *out = this;
+        NonDelegatingAddRef();
+        return STATUS_SUCCESS;
+    }
+    return CUnknown::NonDelegatingQueryInterface(iid, out);
+}
+
+PortBase* QueryPort(PUNKNOWN unknown) {
+    PVOID port = nullptr;
+    if (!unknown || !NT_SUCCESS(unknown->QueryInterface(IID_IPortClsPort, &port))) return nullptr;
+    return static_cast<PortBase*>(port);
+}
+
+namespace {
+
+// A port of one class: its interface (IPortWaveCyclic, ...) with the IUnknown and Init every port has.
+template <typename PortInterface, const GUID& PortInterfaceId>
+class PortOf : public PortInterface, public PortBase {
+public:
+    explicit PortOf(REFCLSID classId) : PortBase(classId) {}
+    DECLARE_STD_UNKNOWN()
+    PPORT AsPort() override { return this; }
+    NTSTATUS STDMETHODCALLTYPE Init(PDEVICE_OBJECT deviceObject, PIRP irp, PUNKNOWN miniport, PUNKNOWN adapter,
+                                    PRESOURCELIST resources) override {
+        return InitPort(deviceObject, irp, miniport, adapter, resources);
+    }
+};
+
+template <typename PortInterface, const GUID& PortInterfaceId>
+NTSTATUS PortOf<PortInterface, PortInterfaceId>::NonDelegatingQueryInterface(REFIID iid, PVOID* out) {
+    if (iid == IID_IUnknown || iid == IID_IPort || iid == PortInterfaceId) {
+        *out = static_cast<PortInterface*>(this);
+        NonDelegatingAddRef();
+        return STATUS_SUCCESS;
+    }
+    return AnswerCommon(iid, out);
+}
+
+// Calls the miniport interface's Init(adapter, resources, port) of a topology or wave port.
+template <typename MiniportInterface, typename PortInterface>
+NTSTATUS InitMiniportOf(PUNKNOWN miniport, REFIID miniportId, PUNKNOWN adapter, PRESOURCELIST resources,
+                        PortInterface* port) {
+    MiniportInterface* specific = nullptr;
+    NTSTATUS status = miniport->QueryInterface(miniportId, reinterpret_cast<PVOID*>(&specific));
+    if (!NT_SUCCESS(status)) return status;
+    status = specific->Init(adapter, resources, port);
+    specific->Release();
+    return status;
+}
+
+class TopologyPort final : public PortOf<IPortTopology, IID_IPortTopology> {
+public:
+    TopologyPort() : PortOf(CLSID_PortTopology) {}
+    NTSTATUS InitMiniport(PUNKNOWN miniport, PUNKNOWN adapter, PRESOURCELIST resources) override {
+        return InitMiniportOf<IMiniportTopology>(miniport, IID_IMiniportTopology, adapter, resources,
+                                                 static_cast<IPortTopology*>(this));
+    }
+};
+
+class WaveCyclicPort final : public PortOf<IPortWaveCyclic, IID_IPortWaveCyclic> {
+public:
+    WaveCyclicPort() : PortOf(CLSID_PortWaveCyclic) {}
+    NTSTATUS InitMiniport(PUNKNOWN miniport, PUNKNOWN adapter, PRESOURCELIST resources) override {
+        return InitMiniportOf<IMiniportWaveCyclic>(miniport, IID_IMiniportWaveCyclic, adapter, resources,
+                                                   static_cast<IPortWaveCyclic*>(this));
+    }
+};
+
+class DMusPort final : public PortOf<IPortDMus, IID_IPortDMus> {
+public:
+    DMusPort() : PortOf(CLSID_PortDMus) {}
+    NTSTATUS InitMiniport(PUNKNOWN miniport, PUNKNOWN adapter, PRESOURCELIST resources) override {
+        PMINIPORTDMUS specific = nullptr;
+        NTSTATUS status = miniport->QueryInterface(IID_IMiniportDMus, reinterpret_cast<PVOID*>(&specific));
+        if (!NT_SUCCESS(status)) return status;
+        status = specific->Init(adapter, resources, static_cast<IPortDMus*>(this), &serviceGroup_);
+        specific->Release();
+        return status;
+    }
+};
+
+struct MiniportFactory {
+    GUID classId;
+    PFNCREATEINSTANCE create;
+};
+
+struct MiniportFactories {
+    std::mutex lock;
+    std::vector<MiniportFactory> entries;
+};
+
+MiniportFactories& Factories() {
+    static MiniportFactories factories;
+    return factories;
+}
+
+PFNCREATEINSTANCE FindFactory(REFCLSID classId) {
+    std::lock_guard lk(Factories().lock);
+    for (const auto& entry : Factories().entries)
+        if (entry.classId == classId) return entry.create;
+    return nullptr;
+}
+
+}  // namespace
+
+bool DescribePort(PUNKNOWN unknown, PortInfo* info) {
+    PortBase* port = QueryPort(unknown);
+    if (!port) return false;
+    port->Describe(info);
+    port->NonDelegatingRelease();
+    return true;
+}
+
+void RegisterMiniportFactory(REFCLSID classId, PFNCREATEINSTANCE create) {
+    std::lock_guard lk(Factories().lock);
+    auto& entries = Factories().entries;
+    std::erase_if(entries, [&](const MiniportFactory& e) { return e.classId == classId; });
+    if (create) entries.push_back({classId, create});
+}
+
+}  // namespace pf::portcls
+
+using namespace pf::portcls;
+
+NTSTATUS PcNewPort(PPORT* out, REFCLSID classId) {
+    pf::RequireIrqlAtMost(PASSIVE_LEVEL, "PcNewPort");
+    if (!out) return STATUS_INVALID_PARAMETER;
+    *out = nullptr;
+    NTSTATUS status;
+    if (TakeNewPortFault(classId, &status)) return status;
+    PortBase* port;
+    if (classId == CLSID_PortWaveCyclic) port = new (NonPagedPool, kPortTag) WaveCyclicPort();
+    else if (classId == CLSID_PortTopology) port = new (NonPagedPool, kPortTag) TopologyPort();
+    else if (classId == CLSID_PortDMus) port = new (NonPagedPool, kPortTag) DMusPort();
+    else return STATUS_INVALID_PARAMETER;
+    if (!port) return STATUS_INSUFFICIENT_RESOURCES;
+    port->NonDelegatingAddRef();
+    *out = port->AsPort();
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS PcNewMiniport(PMINIPORT* out, REFCLSID classId) {
+    pf::RequireIrqlAtMost(PASSIVE_LEVEL, "PcNewMiniport");
+    if (!out) return STATUS_INVALID_PARAMETER;
+    *out = nullptr;
+    PFNCREATEINSTANCE create = FindFactory(classId);
+    if (!create) return STATUS_INVALID_PARAMETER;
+    PUNKNOWN unknown = nullptr;
+    NTSTATUS status = create(&unknown, classId, nullptr, NonPagedPool);
+    if (!NT_SUCCESS(status)) return status;
+    status = unknown->QueryInterface(IID_IMiniport, reinterpret_cast<PVOID*>(out));
+    unknown->Release();
+    return status;
+}
