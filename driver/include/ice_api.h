@@ -144,6 +144,11 @@ constexpr SIZE_T IceApiOutputOffset(ULONG bs, ULONG channel, ULONG half) {
 inline constexpr ULONG ICEAPI_ASIO_INPUTS = 2;
 inline constexpr ULONG ICEAPI_ASIO_OUTPUTS = 8;
 
+// Edition ids: the card's PCI subsystem id, read from its EEPROM.
+#define SSID_DRAVO 0x5A23    // 5.1 edition, six outputs
+#define SSID_LUMO 0x5A21     // 7.1 edition, eight outputs
+#define SSID_TESSALY 0x5A2F  // 7.1 board with MIDI, two more inputs and the remote-control line
+
 // Names of the control device.
 #define ICEAPI_DEVICE_NAME u"\\Device\\QVK7Cntrl"
 #define ICEAPI_LINK_NAME u"\\DosDevices\\QVK7Cntrl"

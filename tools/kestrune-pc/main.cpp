@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "card_report.h"
 #include "options.h"
 #include "pf/machine.h"
 #include "pf/portcls_state.h"
@@ -38,8 +39,8 @@ int main(int argc, char** argv) {
                 options.machine.clock == pf::ClockMode::Virtual ? "virtual" : "real-time", folder.string().c_str());
     pf::Machine machine(options.machine);
     for (std::size_t i = 0; i < options.machine.cards.size(); ++i)
-        std::printf("  slot %zu: %s (subsystem %04X) requested; the card model is not attached to the bus yet\n", i + 1,
-                    EditionName(options.machine.cards[i].edition), options.machine.cards[i].edition);
+        std::printf("  PCI slot %zu: card 1412:1724, EEPROM subsystem id %04X (%s)\n", i + 1,
+                    machine.CardModel(i).SubsystemId(), EditionName(machine.CardModel(i).SubsystemId()));
     if (options.machine.cards.empty()) std::printf("  no cards\n");
 
     const std::string driverModule = "QV1724ht";
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
             if (!card.started || !pf::portcls::DescribeAdapterDevice(card.fdo, &info)) continue;
             for (const auto& name : info.subdevices) std::printf("    subdevice %s\n", pf::ToU8(name).c_str());
         }
+        ReportCardsThroughControlDevice();
     } else {
         std::printf("Driver %s: not built yet (no %s), nothing loaded\n", driverModule.c_str(),
                     modulePath.filename().string().c_str());

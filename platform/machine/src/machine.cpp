@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "pf/attached_card.h"
 #include "pf/bugcheck.h"
 #include "pf/pci_bus.h"
 #include "pf/plug_and_play.h"
@@ -36,9 +37,17 @@ Machine::Machine(MachineOptions options) : options_(std::move(options)) {
     if (!options_.cards.empty()) {
         bus_ = std::make_unique<PciBus>(kernel_->Io(), options_.cards.size());
         cards_.resize(options_.cards.size());
-        for (std::size_t slot = 0; slot < cards_.size(); ++slot) cards_[slot].pdo = bus_->Pdo(slot);
+        cardClock_ = std::make_unique<CardClock>(kernel_->Sched());
+        for (std::size_t slot = 0; slot < cards_.size(); ++slot) {
+            cards_[slot].pdo = bus_->Pdo(slot);
+            card::CardOptions model = options_.cards[slot].model;
+            model.edition = card::Edition(options_.cards[slot].edition);
+            cardModels_.push_back(std::make_unique<AttachedCard>(*kernel_, slot, model, *cardClock_));
+        }
     }
 }
+
+card::Card& Machine::CardModel(std::size_t slot) { return cardModels_.at(slot)->Model(); }
 
 Machine::~Machine() { Stop(); }
 
@@ -136,6 +145,8 @@ void Machine::Stop() {
     stopped_ = true;
     UnloadDrivers();
     if (bus_) bus_->Shutdown();
+    cardModels_.clear();
+    cardClock_.reset();
     kernel_->Shutdown();
     kernel_->Sched().WaitForOtherThreads();
     kernel_->Sched().DetachCurrentThread();

@@ -93,6 +93,7 @@ void IoManager::FinishIssuedRequest(PIRP irp) {
     SimThread* issuer = context->thread;
     FileRecord* file = context->fileRecord;
     PKEVENT resultEvent = context->resultEvent;
+    std::shared_ptr<void> resultEventOwner = context->resultEventOwner;
     const bool owned = resultEvent != nullptr;  // overlapped issuers do not wait on the context
     {
         std::lock_guard lk(kernel_.Sched().Lock());
@@ -180,7 +181,8 @@ void IoManager::CloseFile(FileRecord* file) {
 }
 
 NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULONG inputLength, PVOID output,
-                                  ULONG outputLength, IO_STATUS_BLOCK* resultBlock, PKEVENT resultEvent) {
+                                  ULONG outputLength, IO_STATUS_BLOCK* resultBlock, PKEVENT resultEvent,
+                                  std::shared_ptr<void> eventOwner) {
     RequireIrqlAtMost(PASSIVE_LEVEL, "DeviceIoControl");
     const ULONG access = (code >> 14) & 3;
     if (((access & FILE_READ_ACCESS) && !(file->granted & FILE_READ_DATA)) ||
@@ -199,6 +201,7 @@ NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULO
     IO_STATUS_BLOCK localResult{};
     context->resultBlock = synchronous ? &localResult : resultBlock;
     context->resultEvent = synchronous ? nullptr : (resultEvent ? resultEvent : &file->file.Event);
+    if (!synchronous && resultEvent) context->resultEventOwner = std::move(eventOwner);
     PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
     stack->MajorFunction = IRP_MJ_DEVICE_CONTROL;
     stack->FileObject = &file->file;
@@ -229,7 +232,7 @@ NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULO
 }
 
 NTSTATUS IoManager::ReadWrite(FileRecord* file, UCHAR major, PVOID buffer, ULONG length, IO_STATUS_BLOCK* resultBlock,
-                              PKEVENT resultEvent) {
+                              PKEVENT resultEvent, std::shared_ptr<void> eventOwner) {
     const bool synchronous = !file->overlapped;
     if (synchronous) {
         DISPATCHER_HEADER* header = &file->serialLock.Header;
@@ -240,6 +243,7 @@ NTSTATUS IoManager::ReadWrite(FileRecord* file, UCHAR major, PVOID buffer, ULONG
     IO_STATUS_BLOCK localResult{};
     context->resultBlock = synchronous ? &localResult : resultBlock;
     context->resultEvent = synchronous ? nullptr : (resultEvent ? resultEvent : &file->file.Event);
+    if (!synchronous && resultEvent) context->resultEventOwner = std::move(eventOwner);
     context->systemBuffer.assign(length, 0);
     if (major == IRP_MJ_WRITE && length) std::memcpy(context->systemBuffer.data(), buffer, length);
     if (major == IRP_MJ_READ) {

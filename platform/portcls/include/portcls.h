@@ -159,3 +159,6 @@ NTSTATUS PcRegisterPhysicalConnection(PDEVICE_OBJECT DeviceObject, PUNKNOWN From
                                       PUNKNOWN ToUnknown, ULONG ToPin);
 // Hands the adapter's power callbacks to PortCls, which keeps a reference until the device is removed.
 NTSTATUS PcRegisterAdapterPowerManagement(PUNKNOWN Unknown, PDEVICE_OBJECT DeviceObject);
+
+// The services an adapter object uses: interrupt synchronisation and registry keys.
+#include "portcls_services.h"

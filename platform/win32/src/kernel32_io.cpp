@@ -23,11 +23,13 @@ bool FileOf(HANDLE handle, FileRecord** file) {
     return true;
 }
 
-PKEVENT EventOf(HANDLE handle) {
+// The event of an OVERLAPPED, shared so that a completion can still set it after the issuer closed
+// the handle.
+std::shared_ptr<KEVENT> EventOf(HANDLE handle) {
     if (!handle) return nullptr;
     UserObject object;
     if (!UserHandles::Instance().Get(handle, &object) || object.kind != UserObject::Kind::Event) return nullptr;
-    return object.event.get();
+    return object.event;
 }
 
 std::u16string DevicePath(const std::u16string& name) {
@@ -90,7 +92,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID 
     }
     IO_STATUS_BLOCK local{};
     IO_STATUS_BLOCK* result = &local;
-    PKEVENT event = nullptr;
+    std::shared_ptr<KEVENT> event;
     if (file->overlapped) {
         // The OVERLAPPED's first two words are the request's status block.
         static_assert(sizeof(IO_STATUS_BLOCK) == 2 * sizeof(ULONG_PTR));
@@ -98,7 +100,8 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID 
         overlapped->Internal = ULONG_PTR(STATUS_PENDING);
         event = pf::EventOf(overlapped->hEvent);
     }
-    NTSTATUS status = pf::CurrentKernel().Io().DeviceControl(file, code, in, inSize, out, outSize, result, event);
+    NTSTATUS status =
+        pf::CurrentKernel().Io().DeviceControl(file, code, in, inSize, out, outSize, result, event.get(), event);
     return pf::Conclude(status, *result, bytes, file->overlapped ? nullptr : overlapped);
 }
 
@@ -107,7 +110,7 @@ static BOOL ReadOrWrite(HANDLE handle, UCHAR major, LPVOID buffer, DWORD length,
     if (!pf::FileOf(handle, &file)) return FALSE;
     IO_STATUS_BLOCK local{};
     IO_STATUS_BLOCK* result = &local;
-    PKEVENT event = nullptr;
+    std::shared_ptr<KEVENT> event;
     if (file->overlapped) {
         if (!overlapped) {
             pf::SetLastWin32Error(ERROR_INVALID_PARAMETER);
@@ -117,7 +120,7 @@ static BOOL ReadOrWrite(HANDLE handle, UCHAR major, LPVOID buffer, DWORD length,
         overlapped->Internal = ULONG_PTR(STATUS_PENDING);
         event = pf::EventOf(overlapped->hEvent);
     }
-    NTSTATUS status = pf::CurrentKernel().Io().ReadWrite(file, major, buffer, length, result, event);
+    NTSTATUS status = pf::CurrentKernel().Io().ReadWrite(file, major, buffer, length, result, event.get(), event);
     return pf::Conclude(status, *result, bytes, nullptr);
 }
 
@@ -137,8 +140,8 @@ BOOL GetOverlappedResult(HANDLE handle, LPOVERLAPPED overlapped, LPDWORD bytes, 
             pf::SetLastWin32Error(ERROR_IO_INCOMPLETE);
             return FALSE;
         }
-        PKEVENT event = pf::EventOf(overlapped->hEvent);
-        if (!event) event = &file->file.Event;
+        std::shared_ptr<KEVENT> owner = pf::EventOf(overlapped->hEvent);
+        PKEVENT event = owner ? owner.get() : &file->file.Event;
         while (NTSTATUS(std::atomic_ref<ULONG_PTR>(overlapped->Internal).load()) == STATUS_PENDING)
             KeWaitForSingleObject(event, UserRequest, UserMode, FALSE, nullptr);
     }

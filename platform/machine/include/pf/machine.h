@@ -8,15 +8,19 @@
 #include <vector>
 
 #include "pf/io_manager.h"
+#include "card/card.h"
 #include "pf/kernel.h"
 
 namespace pf {
 
 class PciBus;
+class AttachedCard;
+class CardClock;
 class RegistryHive;
 
 struct CardOptions {
     USHORT edition = 0x5A21;  // the subsystem id in the card's EEPROM
+    card::CardOptions model;  // device faults and the like; its edition is set from `edition`
 };
 
 struct MachineOptions {
@@ -69,6 +73,8 @@ public:
     std::size_t CardCount() const { return cards_.size(); }
     const CardSlot& Card(std::size_t slot) const { return cards_.at(slot); }
     PciBus& Bus() { return *bus_; }
+    // The card model in the slot: its registers, buses and devices, and the test inputs.
+    card::Card& CardModel(std::size_t slot);
     // Sends IRP_MN_REMOVE_DEVICE to every started card, so its driver lets go of the card.
     void RemoveCardDevices();
 
@@ -88,6 +94,8 @@ private:
     std::vector<PDRIVER_OBJECT> drivers_;
     std::unique_ptr<PciBus> bus_;
     std::vector<CardSlot> cards_;
+    std::unique_ptr<CardClock> cardClock_;
+    std::vector<std::unique_ptr<AttachedCard>> cardModels_;
     PDRIVER_OBJECT cardDriver_ = nullptr;
     bool stopped_ = false;
 };

@@ -49,6 +49,7 @@ struct IssueContext {
     std::vector<UCHAR> systemBuffer;
     IO_STATUS_BLOCK* resultBlock = nullptr;  // the issuer's status block (OVERLAPPED, or a local)
     PKEVENT resultEvent = nullptr;           // set on completion
+    std::shared_ptr<void> resultEventOwner;  // keeps the issuer's event alive until it is set
     KEVENT completion{};                     // set on completion; synchronous issuers wait on it
     std::function<void(PIRP)> onComplete;    // extra completion work of the issuer
 };
@@ -98,10 +99,13 @@ public:
     // Issues IRP_MJ_DEVICE_CONTROL (or READ/WRITE with `major`) from the current thread. For an
     // overlapped handle the request may return STATUS_PENDING: the result then arrives in
     // `*resultBlock` and `resultEvent` is set. For a synchronous handle the call waits.
+    // `eventOwner` keeps `resultEvent` alive until the completion has set it: the issuer may close
+    // its event handle as soon as it sees the result block.
     NTSTATUS DeviceControl(FileRecord* file, ULONG code, PVOID input, ULONG inputLength, PVOID output,
-                           ULONG outputLength, IO_STATUS_BLOCK* resultBlock, PKEVENT resultEvent);
+                           ULONG outputLength, IO_STATUS_BLOCK* resultBlock, PKEVENT resultEvent,
+                           std::shared_ptr<void> eventOwner = nullptr);
     NTSTATUS ReadWrite(FileRecord* file, UCHAR major, PVOID buffer, ULONG length, IO_STATUS_BLOCK* resultBlock,
-                       PKEVENT resultEvent);
+                       PKEVENT resultEvent, std::shared_ptr<void> eventOwner = nullptr);
     // Cancels the current thread's pending requests on `file` and waits until they completed.
     void CancelThreadRequests(FileRecord* file);
 
