@@ -1,0 +1,11 @@
+# Fails unless MODULE exports exactly the three functions of an in-process server.
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL " [TtWw] [^\n]+" functions "${symbols}")
+list(TRANSFORM functions REPLACE "^ [TtWw] " "")
+list(SORT functions)
+if(NOT functions STREQUAL "DllCanUnloadNow;DllEntryPoint;DllGetClassObject")
+  message(FATAL_ERROR "exported functions: ${functions}")
+endif()

@@ -1,0 +1,84 @@
+// CAdapterCore: the adapter object of one started card (the hub behind IAdapterCore), with its
+// settings store, interrupt routine, DPCs, poll thread and power management.
+#pragma once
+
+#include "adapter_core.h"
+#include "portcls_services.h"
+
+class CCardHardware;
+class CAsioEngine;
+
+class CAdapterCore : public IAdapterCore, public IAdapterPowerManagement, public CUnknown {
+public:
+    explicit CAdapterCore(PUNKNOWN outer);
+    ~CAdapterCore() override;
+
+    DECLARE_STD_UNKNOWN();
+
+    // IAdapterCore
+    NTSTATUS Init(IResourceList* resources, PDEVICE_OBJECT device) override;
+    USHORT GetMtPortBase() override { return USHORT(m_MtBase); }
+    NTSTATUS RestoreSettings() override;
+    NTSTATUS SaveSettings() override;
+    NTSTATUS GetChannelConfig(PULONG speakerMask, PUSHORT channelCount) override;
+    NTSTATUS SetChannelConfig(ULONG speakerMask) override;
+    NTSTATUS ReadSetting(PCWSTR name, PULONG value) override;
+    NTSTATUS WriteSetting(PCWSTR name, ULONG value) override;
+    CCardHardware* GetHardware() override { return m_pHardware; }
+    CAsioEngine* GetAsioEngine() override { return m_pAsioEngine; }
+    void Lock() override;
+    void Unlock() override;
+    void SetSettingsDirty() override;
+    void SetWaveMiniport(CWaveMiniport* miniport) override { m_pWaveMiniport = miniport; }
+    CWaveMiniport* GetWaveMiniport() override { return m_pWaveMiniport; }
+    GsifContext* GetGsifContext() override { return m_pGsifContext; }
+    USHORT GetCtrlPortBase() override { return USHORT(m_CtrlBase); }
+    IInterruptSync* GetInterruptSync() override { return m_pInterruptSync; }
+
+    // IAdapterPowerManagement
+    void STDMETHODCALLTYPE PowerChangeState(POWER_STATE newState) override;
+    NTSTATUS STDMETHODCALLTYPE QueryPowerChangeState(POWER_STATE newState) override;
+    NTSTATUS STDMETHODCALLTYPE QueryDeviceCapabilities(PDEVICE_CAPABILITIES capabilities) override;
+
+    // The execution pieces, with the adapter as their context.
+    static NTSTATUS AdapterIsr(IInterruptSync* sync, PVOID context);
+    static void PeriodDpc(PKDPC dpc, PVOID context, PVOID, PVOID);
+    static void RemoteDpc(PKDPC dpc, PVOID context, PVOID, PVOID);
+    static void PollThread(PVOID context);
+
+    ULONG PowerState() const { return m_PowerState; }
+    bool SettingsChanged() const { return m_bSettingsChanged != 0; }
+
+private:
+    struct MtSaved {
+        UCHAR index;
+        UCHAR value;
+    };
+    NTSTATUS OpenSettingsKey(PREGISTRYKEY* driverKey, PREGISTRYKEY* settingsKey);
+    void SaveRegisters();
+    void RestoreRegisters();
+    void ApplyRestoredValues(IRegistryKey* settings);
+    void WriteSavedValues(IRegistryKey* settings);
+
+    MtSaved m_MtSave[10];
+    UCHAR m_CtrlSave[32];
+    PDEVICE_OBJECT m_pDeviceObject = nullptr;
+    ULONGLONG m_CtrlBase = 0;
+    ULONGLONG m_MtBase = 0;
+    IInterruptSync* m_pInterruptSync = nullptr;
+    KDPC m_PeriodDpc;
+    KDPC m_RemoteDpc;
+    CCardHardware* m_pHardware = nullptr;
+    CAsioEngine* m_pAsioEngine = nullptr;
+    ULONG m_PowerState = 0;
+    CWaveMiniport* m_pWaveMiniport = nullptr;
+    PKTHREAD m_pPollThread = nullptr;
+    UCHAR m_bStop = 0;
+    UCHAR m_bSettingsChanged = 0;
+    GsifContext* m_pGsifContext = nullptr;
+    // The exclusion behind Lock and Unlock; taken at PASSIVE_LEVEL and DISPATCH_LEVEL.
+    KSPIN_LOCK m_Lock = 0;
+    KIRQL m_LockIrql = PASSIVE_LEVEL;
+    bool m_bInterruptConnected = false;
+    bool m_bDpcsReady = false;
+};

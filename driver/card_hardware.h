@@ -1,0 +1,219 @@
+// CCardHardware: the driver's one object per card that touches the card. It reaches the
+// controller and multi-track register blocks through port I/O, bit-bangs the buses behind the GPIO
+// lines (the two-wire bus, the codec's and the receiver's serial write interfaces, the AC'97
+// latch), reads the edition id from the EEPROM, starts and stops the DMA engines, and keeps the
+// control state (levels, sources, rates) that the adapter saves to the registry.
+//
+// Locking, outermost first:
+//   the adapter's Lock/Unlock (a spin lock): multi-register steps that must not interleave (DMA
+//     start and stop, locked read-modify-writes, the AC'97 latch and receiver writes);
+//   the serial-bus lock (a spin lock of this object): one whole two-wire transaction, codec frame,
+//     receiver frame or AC'97 latch write, so that frames on the shared lines never interleave;
+//   the interrupt-sync lock: each GPIO shadow update with its two port writes, and the whole codec
+//     frame, so that the interrupt routine (which drives line 13) never splits them.
+// Nothing here but WriteGpioFromIsr may run inside the interrupt routine.
+#pragma once
+
+#include "adapter_core.h"
+#include "gsif_config.h"
+
+// Register banks: resource port 0 and resource port 1.
+inline constexpr ULONG CARD_BANK_CONTROLLER = 1;
+inline constexpr ULONG CARD_BANK_MULTITRACK = 2;
+
+// ModifyRegister modes: the width in the low four bits, and these flags.
+inline constexpr ULONG MODIFY_SET = 0x10;     // OR the bits in (else they are cleared)
+inline constexpr ULONG MODIFY_PULSE = 0x20;   // then write the result once more with the bits inverted
+inline constexpr ULONG MODIFY_LOCKED = 0x40;  // between the adapter's Lock and Unlock
+
+// StartDma/StopDma: no mirror DMA, and a caller that does not track the busy flags.
+inline constexpr ULONG DMA_NO_MIRROR = 0xFFFFFFFF;
+inline constexpr ULONG DMA_UNTRACKED = 0xFFFFFFFF;
+
+// The edition id when the EEPROM never answered: no edition's.
+inline constexpr USHORT SSID_UNKNOWN = 0xFFFF;
+
+inline constexpr ULONG kPeakMeterCount = 20;
+inline constexpr ULONG kMeasureSamples = 10;
+
+// The external-rate measurement's state.
+struct CARD_MEASURE {
+    ULONG Samples[kMeasureSamples];
+    ULONG SampleIndex;
+    ULONG StartFrame;
+    ULONG BufferBytes;
+    ULONG SavedRateCode;
+    ULONG CalibrationFactor;
+};
+
+class CCardHardware {
+public:
+    explicit CCardHardware(IAdapterCore* Adapter = nullptr);
+    ~CCardHardware() = default;
+    CCardHardware(const CCardHardware&) = delete;
+    CCardHardware& operator=(const CCardHardware&) = delete;
+
+    // From pool, zeroed before the constructor runs; null when the pool has no room.
+    static void* operator new(size_t Size, POOL_TYPE PoolType, ULONG Tag) noexcept;
+    static void operator delete(void* Block, POOL_TYPE PoolType, ULONG Tag);
+    static void operator delete(void* Block);
+
+    // --- Registers (card_hardware.cpp) ---
+    void WriteRegister(ULONG Bank, ULONG Offset, ULONG Value, ULONG Width);
+    ULONG ReadRegister(ULONG Bank, ULONG Offset, ULONG Width);
+    void ModifyRegister(ULONG Bank, ULONG Offset, ULONG Bits, ULONG Mode);
+    // Lines set in the 24-bit mask take their bit from Value; both data registers are written from
+    // the shadow, as one step under the interrupt-sync lock.
+    void WriteGpio(ULONG Value, ULONG Mask);
+    // The same for callers that already hold the interrupt-sync lock (the interrupt routine and
+    // synchronized routines).
+    void WriteGpioFromIsr(ULONG Value, ULONG Mask);
+
+    // --- DMA (card_hardware.cpp) ---
+    NTSTATUS StartDma(ULONG Mask, ULONG Mirror, ULONG Slot, ULONG Restart);
+    void StopDma(ULONG Mask, ULONG Mirror, ULONG Slot);
+
+    // --- Buses (card_buses.cpp) ---
+    // Two-wire transactions, each under the serial-bus lock. TwWrite: TRUE when all Count bytes
+    // were acknowledged. TwRead: 1 with the bytes in Buffer, or 0xFF (Buffer untouched) when the
+    // address was not acknowledged.
+    BOOLEAN TwWrite(UCHAR Address, const UCHAR* Data, ULONG Count, ULONG Delay);
+    UCHAR TwRead(UCHAR Address, PUCHAR Buffer, ULONG Count, ULONG Delay);
+    void UpdateIoExpander();
+    // One byte from the remote-command controller into m_bRemoteCmd, then line 13 high again.
+    void ReadRemoteByte();
+    // A DAC/ADC codec register write, run through the interrupt-sync object.
+    void CodecWrite(UCHAR Register, USHORT Value);
+    static NTSTATUS CodecWriteSynchronized(IInterruptSync* InterruptSync, PVOID DynamicContext);
+    void ReceiverWrite(UCHAR Register, UCHAR Value, BOOLEAN ShortWord);
+    void Ac97Write(UCHAR Register, USHORT Value);
+    // One EEPROM byte; 0xFF when the port stays busy.
+    UCHAR ReadEeprom(UCHAR Address);
+
+    // --- Start-up (card_init.cpp) ---
+    void InitHardware();
+    void InitGpio();
+    void InitAc97Codec();
+    void InitDacCodec();
+    void InitReceiver();
+
+    // --- Sample rate, clock, S/PDIF, routing (card_controls.cpp) ---
+    NTSTATUS SetSampleRate(ULONG Rate);
+    static NTSTATUS IsSupportedRate(ULONG Rate);
+    void SetClockSource(ULONG Source);
+    void SetSpdifConfig(ULONG Config);
+    void SetSpdifSource(ULONG Source);
+    void SetOut0Source(ULONG Source);
+    void SetDigInSource(ULONG Source);
+    void SetLineInSource(ULONG Source);
+    void SetFrontJack(ULONG Mode);
+
+    // --- Levels (card_levels.cpp) ---
+    // Selectors are (pair << 16) | sides (bit 0 left, bit 1 right); pairs above 5 are refused.
+    void SetDacLevel(ULONG Selector, UCHAR Level);
+    void SetDacMute(ULONG Selector, UCHAR Mute);
+    void ApplyDacChannel(ULONG Index);
+    UCHAR GetDacLevel(ULONG Selector);
+    UCHAR GetDacMute(ULONG Selector);
+    void SetAdcGain(ULONG Slot, ULONG Value, ULONG Mode);
+    UCHAR GetAdcGain(ULONG Slot, ULONG Channel);
+    void SetRecordSource(ULONG Source);
+    // AC'97 inputs 0-5; others are refused.
+    void SetAc97Volume(ULONG Input, ULONG Value, ULONG Mode);
+    void SetAc97Mute(ULONG Input, UCHAR Mute);
+    UCHAR GetAc97Volume(ULONG Input, ULONG Channel);
+
+    // --- Meters and the external rate (card_measure.cpp) ---
+    void ReadPeakMeters(PULONG Values);
+    void PollExternalRate(ULONG Phase);
+    ULONG MeasureOnce();
+    ULONG AverageCalibration();
+
+    // --- State, in the record's order ---
+    IAdapterCore* m_pAdapter;
+    USHORT m_wGpioShadow;
+    UCHAR m_bGpioShadowHigh;
+    UCHAR m_DacLevel[12];
+    UCHAR m_DacMute[12];
+    USHORT m_AdcGain[8];
+    UCHAR m_Ac97Mute[6];
+    USHORT m_Ac97Volume[6];
+    ULONG m_dwRecordSource;
+    ULONG m_dwRecordSlot;
+    UCHAR m_bLineInMux;
+    UCHAR m_bMeasureArmed;
+    UCHAR m_bCalibrating;
+    UCHAR m_bRecordBusyAtArm;
+    CARD_MEASURE m_Measure;
+    UCHAR m_bSpdifCopy;
+    UCHAR m_bSpdifNonAudio;
+    UCHAR m_bDigitalRecord;
+    UCHAR m_bAsioActive;
+    UCHAR m_bSensaura;
+    UCHAR m_bRateLocked;
+    UCHAR m_bPlayPairs;
+    USHORT m_wSubsystemId;
+    ULONG m_dwDefaultRate;
+    ULONG m_dwCurrentRate;
+    ULONG m_dwExternalRate;
+    ULONG m_dwSpdifSource;
+    ULONG m_dwOut0Source;
+    ULONG m_dwLineInSource;
+    ULONG m_dwSpdifConfig;
+    ULONG m_dwDigInSource;
+    ULONG m_dwClockSource;
+    ULONG m_dwFrontJack;
+    UCHAR m_bRemoteCmd;
+    UCHAR m_bRecordBusy;
+    UCHAR m_bPlayBusy;
+    ULONG m_dwRecordIrqCount;
+    GSIF_CONFIG m_GsifConfig;
+    ULONG m_GsifPairEnable[8];
+    ULONG m_GsifSampleAddress[8];
+    ULONG m_dwGsifBufferBytes;
+    ULONG m_dwGsifBytesPerSample;
+    UCHAR m_bGsifOpen;
+    UCHAR m_bGsifRunning;
+
+    // The serial-bus lock (see the top of this file).
+    KSPIN_LOCK m_SerialBusLock;
+
+private:
+    ULONG_PTR PortAddress(ULONG Bank, ULONG Offset);
+    void Lock() { m_pAdapter->Lock(); }
+    void Unlock() { m_pAdapter->Unlock(); }
+    void SetDirty() { m_pAdapter->SetSettingsDirty(); }
+    BOOLEAN IsTessaly() const;
+    // Runs a routine under the interrupt-sync lock (directly when there is no interrupt yet).
+    NTSTATUS RunSynchronized(PINTERRUPTSYNCROUTINE Routine, PVOID Context);
+    void SetLine(int Line, BOOLEAN High) { WriteGpio(High ? 1u << Line : 0, 1u << Line); }
+    void PulseResetLine(int Line);
+
+    // Bus steps; the caller holds the serial-bus lock. InSync: the caller also holds the
+    // interrupt-sync lock, so GPIO writes take the ISR path.
+    void BusGpio(ULONG Value, ULONG Mask, BOOLEAN InSync);
+    void TwSetDataDirection(BOOLEAN Drive, BOOLEAN InSync = FALSE);
+    BOOLEAN TwReadData();
+    void TwDriveData(BOOLEAN Bit, BOOLEAN InSync = FALSE);
+    void TwSetLines(BOOLEAN Data, BOOLEAN Clock, ULONG Delay);
+    void TwStart(ULONG Delay);
+    void TwStop(ULONG Delay);
+    BOOLEAN TwSendByte(UCHAR Byte, ULONG Delay, BOOLEAN LastData);
+    UCHAR TwReceiveByte(BOOLEAN Nack, ULONG Delay);
+    BOOLEAN TwWriteLocked(UCHAR Address, const UCHAR* Data, ULONG Count, ULONG Delay);
+    void ShiftSerialFrame(int SelectLine, ULONG Word, ULONG Bits, BOOLEAN InSync);
+    BOOLEAN WaitEepromIdle();
+    void AcquireSerialBus(PKIRQL OldIrql) { KeAcquireSpinLock(&m_SerialBusLock, OldIrql); }
+    void ReleaseSerialBus(KIRQL OldIrql) { KeReleaseSpinLock(&m_SerialBusLock, OldIrql); }
+
+    USHORT DacRegisterValue(ULONG Index) const;
+    UCHAR Ac97Register(ULONG Input) const;
+    void OpenMeasureWindow();
+    void CloseMeasureWindow();
+};
+using PCARDHARDWARE = CCardHardware*;
+
+// The client view of the wave miniport's record-0 DMA channel that the rate measurement runs on:
+// its buffer's bus address and AllocatedBufferSize. FALSE when the miniport has no such channel.
+// The wave miniport provides it; until then wave_record_view.cpp reports none.
+BOOLEAN GetWaveRecordDmaView(CWaveMiniport* WaveMiniport, PHYSICAL_ADDRESS* Address, PULONG Bytes);

@@ -1,0 +1,138 @@
+// CCardHardware: the peak meters, and the external-rate measurement. The card has no rate
+// detector the driver can read: the poll thread opens a 250 ms window in which the record-0 DMA
+// counts frames, and the count is scaled by a factor calibrated against the internal 44.1 kHz clock
+// over the first ten windows after start.
+#include "card_hardware.h"
+
+#include "card_registers.h"
+
+using namespace hwregs;
+
+namespace {
+constexpr ULONG kCalibrationRateCode = 8;  // 44100 Hz
+constexpr ULONG kCalibrationTarget = 44982000;
+constexpr ULONG kCalibrationMinimum = 10000;
+constexpr ULONG kVotes = 4;
+constexpr ULONG kVotesToWin = 3;
+constexpr ULONG kNoSignalLimit = 5000;  // measured values up to this mean no signal
+constexpr ULONG kKnownRates[] = {96000, 88200, 48000, 44100, 32000, 24000, 22050, 16000};
+constexpr ULONG kReplaced = 0xFFFFFFFF;
+
+// Frames the DMA has moved within the current half of its buffer, from its remaining count.
+ULONG FramesIntoHalf(ULONG bufferBytes, ULONG remainingCount) {
+    if (bufferBytes < 8) return 0;  // no buffer yet: nothing to divide by
+    return ((bufferBytes - 4 - 4 * remainingCount) % (bufferBytes / 2)) / 8;
+}
+}  // namespace
+
+void CCardHardware::ReadPeakMeters(PULONG Values) {
+    // The index and value registers are one pair: two readers must not interleave.
+    Lock();
+    for (ULONG i = 0; i < kPeakMeterCount; ++i) {
+        WriteRegister(CARD_BANK_MULTITRACK, mt::kPeakIndex, i, 1);
+        Values[i] = ReadRegister(CARD_BANK_MULTITRACK, mt::kPeakValue, 1);
+    }
+    Unlock();
+}
+
+void CCardHardware::PollExternalRate(ULONG Phase) {
+    CWaveMiniport* wave = m_pAdapter->GetWaveMiniport();
+    if (!wave) return;
+    if (m_dwClockSource == 0 && !m_bCalibrating) {
+        m_dwExternalRate = 0;
+        // The clock went internal while a window was open: stop the window's own DMA, which would
+        // otherwise run on and keep a client's record start from taking effect.
+        if (m_bMeasureArmed && !m_bRecordBusyAtArm && !m_bRecordBusy) StopDma(mt::kDmaRecord, DMA_NO_MIRROR, DMA_UNTRACKED);
+        CloseMeasureWindow();
+        return;
+    }
+    if (Phase == 1) OpenMeasureWindow();
+    else if (m_bMeasureArmed) {
+        if (!m_bRecordBusy) StopDma(mt::kDmaRecord, DMA_NO_MIRROR, DMA_UNTRACKED);
+        // A client that started or stopped recording meanwhile spoilt the count.
+        if (m_bRecordBusy == m_bRecordBusyAtArm) {
+            if (m_Measure.SampleIndex >= kMeasureSamples) m_Measure.SampleIndex = 0;
+            m_Measure.Samples[m_Measure.SampleIndex++] = MeasureOnce();
+            if (m_bCalibrating && m_Measure.SampleIndex == kMeasureSamples) {
+                const ULONG average = AverageCalibration();
+                m_Measure.SampleIndex = 0;
+                WriteRegister(CARD_BANK_MULTITRACK, mt::kRate, m_Measure.SavedRateCode, 1);
+                m_bCalibrating = 0;
+                if (average > kCalibrationMinimum) m_Measure.CalibrationFactor = kCalibrationTarget / average;
+            } else if (!m_bCalibrating && m_Measure.SampleIndex == kVotes) {
+                m_Measure.SampleIndex = 0;
+                ULONG winner = 0, votes = 0;
+                for (ULONG i = 0; i < kVotes; ++i) {
+                    ULONG n = 0;
+                    for (ULONG j = 0; j < kVotes; ++j) n += m_Measure.Samples[j] == m_Measure.Samples[i];
+                    if (n > votes) winner = m_Measure.Samples[i], votes = n;
+                }
+                if (votes >= kVotesToWin) {
+                    m_dwExternalRate = winner;
+                    if (winner > kNoSignalLimit) m_dwCurrentRate = winner;
+                }
+            }
+        }
+    }
+    if (Phase != 1) CloseMeasureWindow();
+}
+
+void CCardHardware::OpenMeasureWindow() {
+    m_bMeasureArmed = 1;
+    m_dwRecordIrqCount = 0;
+    if (m_bCalibrating && m_Measure.SampleIndex == 0) {
+        m_Measure.SavedRateCode = ReadRegister(CARD_BANK_MULTITRACK, mt::kRate, 1);
+        WriteRegister(CARD_BANK_MULTITRACK, mt::kRate, kCalibrationRateCode, 1);
+    }
+    m_bRecordBusyAtArm = m_bRecordBusy;
+    if (m_bRecordBusy) {
+        // A client records: count on its DMA from where it is now.
+        m_Measure.StartFrame = FramesIntoHalf(m_Measure.BufferBytes, ReadRegister(CARD_BANK_MULTITRACK, mt::kRecordSize, 2));
+        return;
+    }
+    m_Measure.StartFrame = 0;
+    PHYSICAL_ADDRESS address{};
+    ULONG bytes = 0;
+    if (!GetWaveRecordDmaView(m_pAdapter->GetWaveMiniport(), &address, &bytes)) bytes = 0;
+    m_Measure.BufferBytes = bytes;
+    if (bytes < 8) return;  // nothing to run the DMA on: the window measures 0
+    Lock();
+    WriteRegister(CARD_BANK_MULTITRACK, mt::kRecordAddress, address.LowPart, 4);
+    WriteRegister(CARD_BANK_MULTITRACK, mt::kRecordSize, bytes / 4 - 1, 2);
+    WriteRegister(CARD_BANK_MULTITRACK, mt::kRecordPeriod, bytes / 8 - 1, 2);
+    Unlock();
+    StartDma(mt::kDmaRecord, DMA_NO_MIRROR, DMA_UNTRACKED, 0);
+}
+
+void CCardHardware::CloseMeasureWindow() { m_bMeasureArmed = 0; }
+
+ULONG CCardHardware::MeasureOnce() {
+    const ULONG bytes = m_Measure.BufferBytes;
+    if (bytes < 8) return 0;
+    const ULONG count = ReadRegister(CARD_BANK_MULTITRACK, mt::kRecordSize, 2);
+    const ULONG frames = (bytes / 16) * m_dwRecordIrqCount + FramesIntoHalf(bytes, count) - m_Measure.StartFrame;
+    const ULONG f = frames * m_Measure.CalibrationFactor / 50;
+    if (m_bCalibrating) return f ? f : 1;
+    for (ULONG rate : kKnownRates)
+        if (rate * 96 / 100 <= f && f <= rate * 104 / 100) return rate;
+    return f > kNoSignalLimit ? 0 : 1;
+}
+
+ULONG CCardHardware::AverageCalibration() {
+    ULONG* samples = m_Measure.Samples;
+    // A sample that disagrees by more than 1 % with more than five others is dropped; later
+    // comparisons see it dropped.
+    for (ULONG i = 0; i < kMeasureSamples; ++i) {
+        ULONG disagreements = 0;
+        for (ULONG j = 0; j < kMeasureSamples; ++j) {
+            const ULONGLONG b = samples[j], s = samples[i];
+            if (s > b + b / 100 || s < b - b / 100) ++disagreements;
+        }
+        if (disagreements > 5) samples[i] = kReplaced;
+    }
+    ULONGLONG sum = 0;
+    ULONG kept = 0;
+    for (ULONG i = 0; i < kMeasureSamples; ++i)
+        if (samples[i] != kReplaced) sum += samples[i], ++kept;
+    return kept ? ULONG(sum / kept) : 1;
+}

@@ -1,0 +1,305 @@
+// The control device's requests: every code's size rule and Information, the reply bytes of the
+// card controls, the ASIO engine's replies and ownership, and the held requests.
+#include <thread>
+
+#include "driver_fixture.h"
+
+namespace drivertest {
+namespace {
+
+struct SizeRule {
+    ULONG code;
+    DWORD minIn;
+    DWORD minOut;
+    DWORD information;
+};
+
+// Every request answered in the dispatcher (the held waits and the direct exchange have tests of
+// their own).
+const SizeRule kSizeRules[] = {
+    {ICEAPI_GETCARDS, 0, 20, 20},
+    {ICEAPI_GETCARDINFO, 136, 136, 136},
+    {ICEAPI_OUTVOLUME, 136, 136, 136},
+    {ICEAPI_OUTMUTE, 136, 136, 136},
+    {ICEAPI_FRONTJACK, 136, 136, 136},
+    {ICEAPI_SPDIFCONFIG, 136, 136, 136},
+    {ICEAPI_SPDIFSOURCE, 136, 136, 136},
+    {ICEAPI_DIGINSOURCE, 136, 136, 136},
+    {ICEAPI_CLOCKSOURCE, 136, 136, 136},
+    {ICEAPI_GETPEAKMETERS, 136, 80, 80},
+    {ICEAPI_SAMPLERATE, 136, 136, 136},
+    {ICEAPI_GETEXTSAMPLERATE, 136, 136, 136},
+    {ICEAPI_OUT0SOURCE, 136, 136, 136},
+    {ICEAPI_SRLOCKED, 136, 136, 136},
+    {ICEAPI_LINEINSOURCE, 136, 136, 136},
+    {ICEAPI_AC97WRITE, 4, 0, 0},
+    {ICEAPI_GETREMOTECMD, 136, 136, 136},
+    {ICEAPI_SENSAURAENABLE, 136, 136, 136},
+    {ICEAPI_ASIO_SETLATENCY, 136, 0, 0},
+    {ICEAPI_ASIO_GETLATENCY, 0, 4, 4},
+    {ICEAPI_ASIO_GETMAXBLOCKSIZE, 0, 4, 4},
+    {ICEAPI_ASIO_ACQUIRE, 136, 4, 4},
+    {ICEAPI_ASIO_PREPARE, 0, 4, 4},
+    {ICEAPI_ASIO_OUTPUTREADY, 136, 4, 4},
+    {ICEAPI_ASIO_START, 136, 4, 4},
+    {ICEAPI_ASIO_STOP, 0, 4, 4},
+    {ICEAPI_ASIO_CANSAMPLERATE, 136, 4, 4},
+    {ICEAPI_ASIO_GETSAMPLERATE, 0, 4, 4},
+    {ICEAPI_ASIO_SETBLOCKSIZE, 136, 4, 4},
+    {ICEAPI_ASIO_INIT_INPUTBUF, 136, 4, 4},
+    {ICEAPI_ASIO_INIT_OUTPUTBUF, 136, 4, 4},
+    {ICEAPI_ASIO_CLEARBUFFERS, 0, 4, 4},
+    {ICEAPI_ASIO_SETSAMPLERATE, 136, 4, 4},
+    {ICEAPI_ASIO_SETINTERNALCLOCK, 0, 4, 4},
+    {ICEAPI_ASIO_RELEASE, 0, 4, 4},
+    {ICEAPI_ASIO_GETMINBLOCKSIZE, 0, 4, 4},
+};
+
+class ControlDeviceTest : public DriverTest {};
+
+TEST_F(ControlDeviceTest, EveryRequestKeepsItsSizeRuleAndInformation) {
+    HANDLE h = Open();
+    for (const SizeRule& rule : kSizeRules) {
+        SCOPED_TRACE(testing::Message() << std::hex << rule.code);
+        // A get of card 1, or an ASIO value every engine request accepts (a buffer size of the table).
+        ICEAPI_REQUEST in = Request(1, 0, 1, 1024);
+        UCHAR out[sizeof(ICEAPI_REQUEST)];
+        DWORD bytes = 99;
+        if (rule.minIn) {
+            EXPECT_FALSE(Send(h, rule.code, &in, rule.minIn - 1, out, sizeof out, &bytes));
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+        }
+        if (rule.minOut) {
+            EXPECT_FALSE(Send(h, rule.code, &in, sizeof in, out, rule.minOut - 1, &bytes));
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+        }
+        bytes = 99;
+        EXPECT_TRUE(Send(h, rule.code, &in, rule.minIn ? rule.minIn : 0, out, rule.minOut, &bytes));
+        EXPECT_EQ(bytes, rule.information);
+    }
+    // A code without a row.
+    UCHAR out[136];
+    EXPECT_FALSE(Send(h, IceApiBuffered(0x83F), nullptr, 0, out, sizeof out));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_GEN_FAILURE));
+    CloseHandle(h);
+}
+
+TEST_F(ControlDeviceTest, GetsChangeOnlyTheirValueBytes) {
+    HANDLE h = Open();
+    struct Case {
+        ULONG code;
+        ULONG selector;
+        int valueBytes;   // bytes from offset 16 the reply may change
+        ULONG expected;   // the value they hold
+    } cases[] = {
+        {ICEAPI_OUTMUTE, 1, 1, 0},            // front left not muted
+        {ICEAPI_GETREMOTECMD, 0, 1, 0},
+        {ICEAPI_OUTVOLUME, 0x40001, 2, 127},  // master left, no attenuation
+        {ICEAPI_GETCARDINFO, 0, 2, SSID_LUMO},
+        {ICEAPI_SAMPLERATE, 0, 4, 44100},
+        {ICEAPI_SPDIFSOURCE, 0, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code);
+        ICEAPI_REQUEST sent = Request(1, 0, c.selector, 0xEEEEEEEE);
+        ICEAPI_REQUEST reply = CardRequest(h, c.code, 1, 0, c.selector, 0xEEEEEEEE);
+        const auto* a = reinterpret_cast<const UCHAR*>(&sent);
+        const auto* b = reinterpret_cast<const UCHAR*>(&reply);
+        for (size_t i = 0; i < sizeof sent; ++i) {
+            const bool valueByte = i >= 16 && i < 16 + size_t(c.valueBytes);
+            if (!valueByte) {
+                EXPECT_EQ(a[i], b[i]) << "byte " << i;
+            }
+        }
+        ULONG value = 0;
+        std::memcpy(&value, b + 16, size_t(c.valueBytes));
+        EXPECT_EQ(value, c.expected);
+    }
+    CloseHandle(h);
+}
+
+TEST_F(ControlDeviceTest, SetsReachTheCardAndTheSettings) {
+    HANDLE h = Open();
+    BOOL ok;
+    CardRequest(h, ICEAPI_SAMPLERATE, 1, 1, 0, 48000, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(CardRequest(h, ICEAPI_SAMPLERATE, 1, 0, 0, 0).Value, 48000u);
+    CCardHardware* hw = CardFromNumber(1)->GetHardware();
+    EXPECT_EQ(hw->m_dwDefaultRate, 48000u);
+    CardRequest(h, ICEAPI_SAMPLERATE, 1, 1, 0, 12345, &ok);  // not a rate of the card
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(hw->m_dwDefaultRate, 48000u);
+
+    // The external rate answers a set as a get.
+    EXPECT_EQ(CardRequest(h, ICEAPI_GETEXTSAMPLERATE, 1, 1, 0, 777).Value, hw->m_dwExternalRate);
+
+    // The 3D-filter switch is a setting that waits for the next start.
+    CardRequest(h, ICEAPI_SENSAURAENABLE, 1, 1, 0, 1, &ok);
+    EXPECT_EQ(CardRequest(h, ICEAPI_SENSAURAENABLE, 1, 0, 0, 0).Value, 1u);
+
+    // The AC'97 write reports success after it wrote.
+    ULONG word = (0x02u << 16) | 0x0808;
+    EXPECT_TRUE(Send(h, ICEAPI_AC97WRITE, &word, sizeof word, nullptr, 0));
+
+    // A card number outside the list touches nothing.
+    for (ULONG card : {0u, 2u, 5u, 0xFFFFFFFFu}) {
+        CardRequest(h, ICEAPI_FRONTJACK, card, 1, 0, 1, &ok);
+        EXPECT_FALSE(ok) << card;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    }
+    CloseHandle(h);
+}
+
+TEST_F(ControlDeviceTest, BufferSizeListIsCutToTheOutputBuffer) {
+    HANDLE h = Open();
+    struct Case {
+        DWORD outBytes;
+        DWORD information;
+    } cases[] = {{48, 48}, {16, 16}, {64, 48}, {3, 0}};
+    for (const Case& c : cases) {
+        ULONG sizes[16];
+        std::memset(sizes, 0xEE, sizeof sizes);
+        DWORD bytes = 99;
+        ASSERT_TRUE(Send(h, ICEAPI_ASIO_GETLATENCYLIST, nullptr, 0, sizes, c.outBytes, &bytes));
+        EXPECT_EQ(bytes, c.information);
+        for (DWORD i = 0; i < c.information / 4; ++i) EXPECT_EQ(sizes[i], AsioBufferSizes[i]);
+        EXPECT_EQ(sizes[c.information / 4], 0xEEEEEEEEu);
+    }
+    EXPECT_EQ(AsioRequest(h, ICEAPI_ASIO_GETMINBLOCKSIZE), 192u);
+    EXPECT_EQ(AsioRequest(h, ICEAPI_ASIO_GETLATENCY), 1024u);  // unset reads as 1024
+    ICEAPI_REQUEST set = Request(0, 0, 0, 512);
+    EXPECT_TRUE(Send(h, ICEAPI_ASIO_SETLATENCY, &set, sizeof set, nullptr, 0));
+    EXPECT_EQ(AsioRequest(h, ICEAPI_ASIO_GETLATENCY), 512u);
+    set.Value = 500;  // not in the table
+    EXPECT_FALSE(Send(h, ICEAPI_ASIO_SETLATENCY, &set, sizeof set, nullptr, 0));
+    EXPECT_EQ(AsioRequest(h, ICEAPI_ASIO_GETLATENCY), 512u);
+    CloseHandle(h);
+}
+
+TEST_F(ControlDeviceTest, TheAsioEngineBelongsToTheHandleThatAcquiredIt) {
+    HANDLE a = Open(), b = Open();
+    EXPECT_EQ(AsioRequest(a, ICEAPI_ASIO_PREPARE), ICEAPI_ASIO_ERR_ENGINE);  // before acquiring
+    EXPECT_EQ(AsioRequest(a, ICEAPI_ASIO_ACQUIRE, 1), 0u);
+    EXPECT_TRUE(CardFromNumber(1)->GetHardware()->m_bAsioActive);
+    EXPECT_EQ(AsioRequest(a, ICEAPI_ASIO_PREPARE), 0u);
+    EXPECT_EQ(AsioRequest(a, ICEAPI_ASIO_INIT_OUTPUTBUF, 7), 0u);
+    EXPECT_EQ(AsioRequest(a, ICEAPI_ASIO_INIT_OUTPUTBUF, 8), ICEAPI_ASIO_ERR_CHANNEL);
+    // Another handle neither uses nor takes nor drops it.
+    EXPECT_EQ(AsioRequest(b, ICEAPI_ASIO_PREPARE), ICEAPI_ASIO_ERR_ENGINE);
+    EXPECT_EQ(AsioRequest(b, ICEAPI_ASIO_INIT_INPUTBUF, 0), ICEAPI_ASIO_ERR_CHANNEL);
+    EXPECT_EQ(AsioRequest(b, ICEAPI_ASIO_ACQUIRE, 1), ICEAPI_ASIO_ERR_ENGINE);
+    EXPECT_EQ(AsioRequest(b, ICEAPI_ASIO_RELEASE), ICEAPI_ASIO_ERR_ENGINE);
+    // Refusals of the operation itself travel in the reply word too.
+    EXPECT_EQ(AsioRequest(a, ICEAPI_ASIO_CANSAMPLERATE, 64000), ICEAPI_ASIO_ERR_SAMPLERATE);
+    EXPECT_EQ(AsioRequest(a, ICEAPI_ASIO_CANSAMPLERATE, 48000), 0u);
+    EXPECT_EQ(AsioRequest(a, ICEAPI_ASIO_SETBLOCKSIZE, 0), ICEAPI_ASIO_ERR_BLOCKSIZE);
+    EXPECT_EQ(AsioRequest(a, ICEAPI_ASIO_SETINTERNALCLOCK), 1u);
+    EXPECT_EQ(AsioRequest(a, ICEAPI_ASIO_GETSAMPLERATE), 44100u);
+
+    // Closing the owner's handle releases the engine; then the other handle may acquire it.
+    CloseHandle(a);
+    EXPECT_FALSE(CardFromNumber(1)->GetHardware()->m_bAsioActive);
+    EXPECT_EQ(AsioRequest(b, ICEAPI_ASIO_ACQUIRE, 1), 0u);
+    EXPECT_EQ(AsioRequest(b, ICEAPI_ASIO_RELEASE), 0u);
+    CloseHandle(b);
+}
+
+TEST_F(ControlDeviceTest, ExchangeChecksItsLengthAndRange) {
+    HANDLE h = Open();
+    auto* block = static_cast<UCHAR*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, 160 * 192));
+    // Not acquired: nothing to exchange, the request succeeds.
+    EXPECT_TRUE(Send(h, ICEAPI_ASIO_EXCHANGEBUFFERS, block, 16 * 192, nullptr, 64 * 192));
+    // Acquired with no block size laid out: any length is refused.
+    EXPECT_EQ(AsioRequest(h, ICEAPI_ASIO_ACQUIRE, 1), 0u);
+    EXPECT_FALSE(Send(h, ICEAPI_ASIO_EXCHANGEBUFFERS, block, 16 * 192, nullptr, 64 * 192));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    HeapFree(GetProcessHeap(), 0, block);
+    CloseHandle(h);
+}
+
+// --- Held requests ---
+
+struct HeldWait {
+    HANDLE file;
+    OVERLAPPED ov{};
+    HeldWait(HANDLE f) : file(f) { ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+    ~HeldWait() { CloseHandle(ov.hEvent); }
+    BOOL Issue(ULONG code) { return DeviceIoControl(file, code, nullptr, 0, nullptr, 0, nullptr, &ov); }
+    NTSTATUS Result() {
+        DWORD bytes;
+        GetOverlappedResult(file, &ov, &bytes, TRUE);
+        return NTSTATUS(ov.Internal);
+    }
+};
+
+class HeldRequestTest : public DriverTest {
+protected:
+    HeldRequestTest() : DriverTest({SSID_TESSALY}) {}
+};
+
+TEST_F(HeldRequestTest, ASecondWaitCancelsBoth) {
+    HANDLE h = Open(FILE_FLAG_OVERLAPPED);
+    for (ULONG code : {ICEAPI_WAITREMOTECMD, ICEAPI_ASIO_WAITBUFFERSWITCH}) {
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        HeldWait first(h), second(h);
+        EXPECT_FALSE(first.Issue(code));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_IO_PENDING));
+        EXPECT_FALSE(second.Issue(code));
+        EXPECT_EQ(first.Result(), STATUS_CANCELLED);
+        EXPECT_EQ(second.Result(), STATUS_CANCELLED);
+    }
+    CloseHandle(h);
+}
+
+TEST_F(HeldRequestTest, TheEndOfTheSendingThreadCancelsItsWait) {
+    HANDLE h = Open(FILE_FLAG_OVERLAPPED);
+    auto* wait = new HeldWait(h);
+    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+        static_cast<HeldWait*>(p)->Issue(ICEAPI_WAITREMOTECMD);
+        return 0;
+    }, wait, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    EXPECT_EQ(NTSTATUS(wait->ov.Internal), STATUS_CANCELLED);
+    EXPECT_EQ(g_Driver.HeldRemoteWait, nullptr);
+    // The slot is free again: a new wait pends.
+    HeldWait next(h);
+    EXPECT_FALSE(next.Issue(ICEAPI_WAITREMOTECMD));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_IO_PENDING));
+    CancelIo(h);
+    EXPECT_EQ(next.Result(), STATUS_CANCELLED);
+    delete wait;
+    CloseHandle(thread);
+    CloseHandle(h);
+}
+
+TEST_F(HeldRequestTest, ARemoteEventCompletesTheWaitAndTheByteCanBeRead) {
+    HANDLE h = Open(FILE_FLAG_OVERLAPPED), sync = Open();
+    HeldWait wait(h);
+    EXPECT_FALSE(wait.Issue(ICEAPI_WAITREMOTECMD));
+    machine.CardModel(0).InjectRemoteCommand(0x42);
+    EXPECT_EQ(wait.Result(), STATUS_SUCCESS);
+    EXPECT_EQ(CardRequest(sync, ICEAPI_GETREMOTECMD, 1, 0, 0, 0).Value & 0xFF, 0x42u);
+    CloseHandle(sync);
+    CloseHandle(h);
+}
+
+// Remote events racing CancelIo: every wait ends exactly once, completed or cancelled.
+TEST_F(HeldRequestTest, EventCompletionRacingCancellationEndsEachWaitOnce) {
+    HANDLE h = Open(FILE_FLAG_OVERLAPPED);
+    int completed = 0, cancelled = 0;
+    for (int round = 0; round < 100; ++round) {
+        HeldWait wait(h);
+        wait.Issue(ICEAPI_WAITREMOTECMD);
+        machine.CardModel(0).InjectRemoteCommand(UCHAR(round));
+        if (round % 2) CancelIo(h);
+        NTSTATUS status = wait.Result();
+        if (status == STATUS_SUCCESS) ++completed;
+        else if (status == STATUS_CANCELLED) ++cancelled;
+    }
+    EXPECT_EQ(completed + cancelled, 100);
+    EXPECT_GT(completed, 0);
+    CloseHandle(h);
+}
+
+}  // namespace
+}  // namespace drivertest

@@ -1,0 +1,152 @@
+// The peak meters and the external-rate measurement: calibration against the internal clock,
+// the four-window vote, and windows that a client's recording spoils.
+#include "hardware_fixture.h"
+
+namespace hwtest {
+namespace {
+
+using pf::card::DmaChannel;
+
+class MeasureTest : public HardwareTest {
+protected:
+    void SetUp() override {
+        HardwareTest::SetUp();
+        g_RecordDmaView = {};
+        rig.Start();
+        rig.adapter.SetWaveMiniport(StandInWaveMiniport());
+    }
+
+    // One poll-thread pass in which the record DMA moved `frames` frames.
+    void Window(ULONG frames) {
+        rig.hw->PollExternalRate(1);
+        const ULONG bytes = g_RecordDmaView.bytes, perPeriod = bytes / 16;
+        rig.hw->m_dwRecordIrqCount = frames / perPeriod;  // as the interrupt routine counts
+        rig.card.SetDmaPosition(DmaChannel::Record, g_RecordDmaView.address, USHORT(bytes / 8 - 1 - 2 * (frames % perPeriod)));
+        rig.hw->PollExternalRate(0);
+    }
+    // Frames a window at `rate` moves, as the calibrated factor sees them.
+    ULONG FramesAt(ULONG rate) { return (rate * 50 + rig.hw->m_Measure.CalibrationFactor / 2) / rig.hw->m_Measure.CalibrationFactor; }
+    void Calibrated() {
+        rig.hw->m_bCalibrating = 0;
+        rig.hw->m_Measure.CalibrationFactor = 204;
+        rig.hw->SetClockSource(1);
+    }
+
+    CardRig rig{Edition::Lumo, kCtrlBaseA, kMtBaseA};
+};
+
+TEST_F(MeasureTest, CalibratesOverTenWindowsOnTheInternalClock) {
+    rig.hw->SetSampleRate(48000);
+    for (int i = 0; i < 10; ++i) {
+        Window(11025);  // 250 ms at 44.1 kHz
+        EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x18) & 0x02, 0u) << "the window's DMA stops with it";
+        if (i < 9) {
+            EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x01), 8u) << "measured at 44.1 kHz";
+        }
+    }
+    EXPECT_EQ(rig.hw->m_bCalibrating, 0);
+    EXPECT_EQ(rig.hw->m_Measure.CalibrationFactor, 44982000u / 220500u);
+    EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x01), 0u) << "the saved 48 kHz code is back";
+    EXPECT_EQ(rig.card.Dma(DmaChannel::Record).BaseAddress(), g_RecordDmaView.address);
+    EXPECT_EQ(rig.card.Dma(DmaChannel::Record).Period(), g_RecordDmaView.bytes / 8 - 1);
+    EXPECT_EQ(rig.hw->m_bRecordBusy, 0);  // the measurement is no client
+
+    Window(11025);  // calibrated, internal clock: no more measuring
+    EXPECT_EQ(rig.hw->m_dwExternalRate, 0u);
+    EXPECT_EQ(rig.hw->m_Measure.SampleIndex, 0u);
+}
+
+TEST_F(MeasureTest, CalibrationDropsSamplesThatDisagreeWithMostOthers) {
+    ULONG samples[10] = {220500, 220600, 220400, 220500, 990000, 220500, 220550, 220450, 220500, 220500};
+    std::copy(std::begin(samples), std::end(samples), rig.hw->m_Measure.Samples);
+    EXPECT_EQ(rig.hw->AverageCalibration(), 220500u);
+    EXPECT_EQ(rig.hw->m_Measure.Samples[4], 0xFFFFFFFFu);
+}
+
+struct VoteCase {
+    const char* name;
+    std::vector<ULONG> rates;  // 0: a window without signal
+    ULONG external;            // m_dwExternalRate afterwards (77 when left)
+    ULONG current;
+};
+void PrintTo(const VoteCase& c, std::ostream* out) { *out << c.name; }
+
+class MeasureVote : public MeasureTest, public testing::WithParamInterface<VoteCase> {};
+
+TEST_P(MeasureVote, FourWindowsVote) {
+    Calibrated();
+    rig.hw->m_dwExternalRate = 77;
+    for (ULONG rate : GetParam().rates) Window(rate ? FramesAt(rate) : 3);
+    EXPECT_EQ(rig.hw->m_dwExternalRate, GetParam().external);
+    EXPECT_EQ(rig.hw->m_dwCurrentRate, GetParam().current);
+    EXPECT_EQ(rig.hw->m_Measure.SampleIndex, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Votes, MeasureVote,
+                         testing::Values(VoteCase{"ThreeOfFourWin", {48000, 48000, 44100, 48000}, 48000, 48000},
+                                         VoteCase{"ATieChangesNothing", {48000, 44100, 48000, 44100}, 77, 44100},
+                                         VoteCase{"AllFour", {96000, 96000, 96000, 96000}, 96000, 96000},
+                                         VoteCase{"LastThreeWin", {22050, 32000, 32000, 32000}, 32000, 32000},
+                                         VoteCase{"NoSignalKeepsTheRate", {0, 0, 0, 48000}, 1, 44100}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MeasureTest, WindowSpoiltByAClientRecordingAddsNoSample) {
+    Calibrated();
+    rig.hw->PollExternalRate(1);
+    rig.hw->StartDma(0x02, DMA_NO_MIRROR, 2, 0);  // a client starts recording meanwhile
+    rig.hw->PollExternalRate(0);
+    EXPECT_EQ(rig.hw->m_Measure.SampleIndex, 0u);
+    EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x18) & 0x02, 0x02u) << "the client's DMA runs on";
+
+    // While the client records, windows count on its DMA.
+    Window(FramesAt(48000));
+    EXPECT_EQ(rig.hw->m_Measure.SampleIndex, 1u);
+    EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x18) & 0x02, 0x02u);
+}
+
+TEST_F(MeasureTest, ClockGoingInternalDuringAWindowStopsItsDma) {
+    Calibrated();
+    rig.hw->PollExternalRate(1);
+    EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x18) & 0x02, 0x02u);
+    rig.hw->SetClockSource(0);
+    rig.hw->PollExternalRate(0);
+    EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x18) & 0x02, 0u);
+    EXPECT_EQ(rig.hw->m_bMeasureArmed, 0);
+    EXPECT_EQ(rig.hw->m_dwExternalRate, 0u);
+}
+
+TEST_F(MeasureTest, NoWaveMiniportNoMeasurement) {
+    rig.adapter.SetWaveMiniport(nullptr);
+    rig.ClearLogs();
+    Window(11025);
+    EXPECT_TRUE(rig.card.Ports().Entries().empty());
+    EXPECT_EQ(rig.hw->m_Measure.SampleIndex, 0u);
+}
+
+TEST_F(MeasureTest, NoRecordChannelMeasuresNothingAndStartsNoDma) {
+    g_RecordDmaView.present = false;
+    rig.ClearLogs();
+    rig.hw->PollExternalRate(1);
+    EXPECT_EQ(rig.card.Ports().WritesTo(Bank::MultiTrack, 0x18).size(), 0u);
+    rig.hw->PollExternalRate(0);
+    EXPECT_EQ(rig.hw->m_Measure.Samples[0], 0u);  // no buffer, no count
+}
+
+TEST_F(MeasureTest, WindowWithAClientRecordingBeforeAnyBufferIsKnownDoesNotDivideByZero) {
+    Calibrated();
+    rig.hw->m_Measure.BufferBytes = 0;
+    rig.hw->m_bRecordBusy = 1;
+    rig.hw->PollExternalRate(1);
+    rig.hw->PollExternalRate(0);
+    EXPECT_EQ(rig.hw->m_Measure.Samples[0], 0u);
+}
+
+TEST_F(MeasureTest, PeakMetersReadEachIndex) {
+    for (unsigned i = 0; i < 20; ++i) rig.card.SetPeakMeter(i, UCHAR(3 * i + 1));
+    ULONG values[20] = {};
+    rig.hw->ReadPeakMeters(values);
+    for (unsigned i = 0; i < 20; ++i) EXPECT_EQ(values[i], 3 * i + 1) << i;
+}
+
+}  // namespace
+}  // namespace hwtest

@@ -1,0 +1,35 @@
+// Modules loaded by name (the module part of kernel32), over dlopen/dlsym.
+//
+// A module name ("QVAsioht", "QVAsioht.dll" or a Windows path ending in one) maps to
+// "lib<name>.so" in the machine's module folder (pf::ProgramFolder() unless the machine was given
+// another). Loading a loaded module again returns the same handle and counts one more load;
+// FreeLibrary undoes one load. The loader does not call a module's entry point: the run time's
+// start-up is the module's load entry.
+#pragma once
+
+#include "ntdef.h"
+
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+using FARPROC = void (*)();
+
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+
+// Null with ERROR_MOD_NOT_FOUND when no such module is in the module folder.
+HMODULE LoadLibraryA(LPCSTR lpLibFileName);
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
+// Null with ERROR_PROC_NOT_FOUND when the module exports no such name.
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+BOOL FreeLibrary(HMODULE hLibModule);
+// Threads are never announced to modules here; the call only checks the handle.
+BOOL DisableThreadLibraryCalls(HMODULE hLibModule);
+
+#ifdef UNICODE
+#define LoadLibrary LoadLibraryW
+#else
+#define LoadLibrary LoadLibraryA
+#endif

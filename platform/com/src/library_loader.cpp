@@ -1,0 +1,113 @@
+// LoadLibrary and friends over dlopen: one handle per module file, counted loads.
+#include <dlfcn.h>
+
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "libloaderapi.h"
+#include "pf/io_manager.h"
+#include "pf/kernel.h"
+#include "winbase.h"
+
+namespace {
+
+struct LoadedModule {
+    void* dl = nullptr;
+    ULONG loads = 0;
+};
+
+std::mutex g_lock;
+std::map<std::string, LoadedModule> g_modules;  // by file path; the HMODULE is the entry's address
+
+std::string ModuleFolder() {
+    pf::Kernel* kernel = pf::CurrentKernelOrNull();
+    return kernel ? kernel->Io().ModuleFolder() : std::string();
+}
+
+// "C:\Some\Path\QVAsioht.dll" -> "<module folder>/libQVAsioht.so".
+std::string ModuleFile(std::string name) {
+    std::size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    if (name.size() > 4) {
+        std::string ext = name.substr(name.size() - 4);
+        for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".dll") name.resize(name.size() - 4);
+    }
+    std::string file = "lib" + name + ".so";
+    std::string folder = ModuleFolder();
+    return folder.empty() ? file : folder + "/" + file;
+}
+
+LoadedModule* Find(HMODULE module) {
+    for (auto& [path, entry] : g_modules)
+        if (reinterpret_cast<HMODULE>(&entry) == module) return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+HMODULE LoadLibraryA(LPCSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::string path = ModuleFile(name);
+    std::lock_guard lk(g_lock);
+    LoadedModule& entry = g_modules[path];
+    if (!entry.dl) {
+        entry.dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!entry.dl) {
+            g_modules.erase(path);
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+    }
+    ++entry.loads;
+    return reinterpret_cast<HMODULE>(&entry);
+}
+
+HMODULE LoadLibraryW(LPCWSTR name) {
+    if (!name) return LoadLibraryA(nullptr);
+    std::string narrow;
+    for (; *name; ++name) narrow += *name < 0x80 ? char(*name) : '?';  // module names are ASCII
+    return LoadLibraryA(narrow.c_str());
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+    std::lock_guard lk(g_lock);
+    LoadedModule* entry = Find(module);
+    if (!entry) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    void* symbol = procName ? dlsym(entry->dl, procName) : nullptr;
+    if (!symbol) SetLastError(ERROR_PROC_NOT_FOUND);
+    return reinterpret_cast<FARPROC>(symbol);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    std::lock_guard lk(g_lock);
+    LoadedModule* entry = Find(module);
+    if (!entry) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (--entry->loads == 0) {
+        dlclose(entry->dl);
+        for (auto it = g_modules.begin(); it != g_modules.end(); ++it)
+            if (&it->second == entry) {
+                g_modules.erase(it);
+                break;
+            }
+    }
+    return TRUE;
+}
+
+BOOL DisableThreadLibraryCalls(HMODULE module) {
+    std::lock_guard lk(g_lock);
+    if (Find(module)) return TRUE;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
