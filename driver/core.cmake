@@ -16,6 +16,7 @@ target_sources(qv1724ht_code PRIVATE
 
 kestrune_test(qv1724ht_test
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/adapter_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/control_device_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/driver_start_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_miniports.cpp

@@ -1,0 +1,242 @@
+// The adapter object on a started card: the settings store (defaults, save and restore across a
+// restart of the machine, value sizes, edition rules), the poll thread's saves on the virtual
+// clock, power changes, the interrupt routine and the 3D-filter switch.
+#include <filesystem>
+
+#include "adapter.h"
+#include "driver_fixture.h"
+#include "pf/interrupts.h"
+#include "pf/plug_and_play.h"
+#include "registry_hive.h"
+
+namespace drivertest {
+namespace {
+
+std::filesystem::path FreshFolder(const char* name) {
+    auto folder = std::filesystem::temp_directory_path() / ("kestrune-adapter-test-" + std::to_string(getpid())) / name;
+    std::filesystem::remove_all(folder);
+    return folder;
+}
+
+// The driver's "Settings" key of the card in slot 0.
+constexpr char16_t kSettings[] = u"\\Registry\\Machine\\System\\CurrentControlSet\\Control\\Class\\MEDIA\\0001\\Settings";
+
+// A machine kept in a folder, restarted on demand, with the driver on its cards.
+class PersistentMachine {
+public:
+    PersistentMachine(const char* name, USHORT edition) : folder_(FreshFolder(name)), edition_(edition) { Boot(); }
+    void Boot() {
+        pf::MachineOptions options = CardsOf({edition_});
+        options.folder = folder_;
+        machine_ = std::make_unique<pf::Machine>(options);
+        UseTestFactories();
+        EXPECT_EQ(machine_->LoadCardDriver(DriverEntry, u"QV1724ht"), STATUS_SUCCESS);
+        EXPECT_TRUE(machine_->Card(0).started);
+    }
+    void Restart() {
+        machine_.reset();
+        Boot();
+    }
+    pf::Machine& Machine() { return *machine_; }
+    CCardHardware* Hardware() { return CardFromNumber(1)->GetHardware(); }
+    CAdapterCore* Adapter() { return static_cast<CAdapterCore*>(CardFromNumber(1)); }
+
+    // Writes a value into "Settings" while the driver is not running (a running driver's poll thread
+    // would save its own values over it), then boots with the driver again.
+    void StoreValueAndRestart(const std::u16string& name, ULONG type, const void* data, ULONG size) {
+        machine_.reset();
+        {
+            pf::MachineOptions options;
+            options.folder = folder_;
+            pf::Machine bare(options);
+            pf::RegKey key;
+            ASSERT_EQ(bare.Registry().CreateKey(nullptr, kSettings, KEY_ALL_ACCESS, &key), STATUS_SUCCESS);
+            ASSERT_EQ(bare.Registry().SetValue(key, name, type, data, size), STATUS_SUCCESS);
+        }
+        Boot();
+    }
+    bool ReadValue(const std::u16string& name, ULONG* value) {
+        pf::RegKey key;
+        if (!NT_SUCCESS(machine_->Registry().OpenKey(nullptr, kSettings, KEY_READ, &key))) return false;
+        pf::RegValue v;
+        if (!NT_SUCCESS(machine_->Registry().QueryValue(key, name, &v)) || v.data.size() != 4) return false;
+        std::memcpy(value, v.data.data(), 4);
+        return true;
+    }
+
+private:
+    std::filesystem::path folder_;
+    USHORT edition_;
+    std::unique_ptr<pf::Machine> machine_;
+};
+
+TEST(AdapterSettingsTest, AnEmptySettingsKeyGivesTheDefaults) {
+    PersistentMachine pc("defaults", SSID_LUMO);
+    CCardHardware* hw = pc.Hardware();
+    EXPECT_EQ(hw->m_dwCurrentRate, 44100u);
+    for (ULONG selector : {0x40001u, 0x40002u, 1u, 2u, 0x10001u, 0x10002u, 0x20001u, 0x20002u, 0x30001u, 0x30002u}) {
+        EXPECT_EQ(hw->GetDacLevel(selector), 127) << std::hex << selector;
+        EXPECT_EQ(hw->GetDacMute(selector), 0) << std::hex << selector;
+    }
+    for (ULONG input = 0; input < 4; ++input) {
+        EXPECT_EQ(hw->m_Ac97Volume[input], 0x0808) << input;
+        EXPECT_EQ(hw->m_Ac97Mute[input], 0) << input;
+    }
+    EXPECT_EQ(hw->m_dwSpdifSource, 2u);
+    ULONG frames = 0;
+    CardFromNumber(1)->GetAsioEngine()->GetAsioBufferSize(&frames);
+    EXPECT_EQ(frames, 1024u);
+    ULONG mask;
+    USHORT channels;
+    CardFromNumber(1)->GetChannelConfig(&mask, &channels);
+    EXPECT_EQ(mask, 3u);
+    EXPECT_EQ(channels, 2);
+}
+
+TEST(AdapterSettingsTest, SetValuesSurviveASaveAndARestart) {
+    PersistentMachine pc("restart", SSID_TESSALY);
+    CCardHardware* hw = pc.Hardware();
+    hw->SetDacLevel(0x20001, 90);   // center
+    hw->SetDacLevel(0x20002, 70);   // LFE
+    hw->SetDacMute(0x30003, 1);     // back pair
+    hw->SetAc97Volume(2, 0x0A, 1);  // line: left (high byte) 0x0A
+    hw->SetAc97Volume(2, 0x0C, 0);  // and right (low byte) 0x0C
+    hw->SetAc97Volume(4, 0x1F, 3);  // phono, both sides
+    hw->SetSampleRate(96000);
+    CardFromNumber(1)->GetAsioEngine()->SetAsioBufferSize(512);
+    ASSERT_EQ(CardFromNumber(1)->SaveSettings(), STATUS_SUCCESS);
+    EXPECT_FALSE(pc.Adapter()->SettingsChanged());
+
+    pc.Restart();
+    hw = pc.Hardware();
+    EXPECT_EQ(hw->GetDacLevel(0x20001), 90);
+    EXPECT_EQ(hw->GetDacLevel(0x20002), 70);
+    EXPECT_EQ(hw->GetDacMute(0x30001), 1);
+    EXPECT_EQ(hw->m_Ac97Volume[2], 0x0A0C);
+    EXPECT_EQ(hw->m_Ac97Volume[4], 0x1F1F);
+    EXPECT_EQ(hw->m_dwCurrentRate, 96000u);
+    ULONG frames = 0;
+    CardFromNumber(1)->GetAsioEngine()->GetAsioBufferSize(&frames);
+    EXPECT_EQ(frames, 512u);
+    // The restored levels reached the codec: center is DAC register 4.
+    EXPECT_EQ(pc.Machine().CardModel(0).Dac().Register(4) & 0x7F, 90u);
+}
+
+TEST(AdapterSettingsTest, OnlyFourByteValuesCountAndPhonoIsTheTessalysAlone) {
+    struct Case {
+        USHORT edition;
+        ULONG type;
+        ULONG size;
+        bool phonoRestored;
+        bool valueTaken;
+    } cases[] = {
+        {SSID_TESSALY, REG_DWORD, 4, true, true},
+        {SSID_TESSALY, REG_BINARY, 4, true, true},
+        {SSID_TESSALY, REG_BINARY, 2, true, false},
+        {SSID_LUMO, REG_DWORD, 4, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.edition << " type " << c.type << " size " << c.size);
+        PersistentMachine pc("sizes", c.edition);
+        const ULONG rate = 48000, phono = 0x1111;
+        pc.StoreValueAndRestart(u"DefaultSamplerate", c.type, &rate, c.size);
+        pc.StoreValueAndRestart(u"AC97PhonoVol", REG_DWORD, &phono, 4);
+        EXPECT_EQ(pc.Hardware()->m_dwDefaultRate, c.valueTaken ? 48000u : 44100u);
+        EXPECT_EQ(pc.Hardware()->m_Ac97Volume[4] == 0x1111, c.phonoRestored);
+        // Saving writes the phono value on the 0x5A2F board only; the other boards leave it alone.
+        pc.Hardware()->m_Ac97Volume[4] = 0x2222;
+        CardFromNumber(1)->SaveSettings();
+        ULONG saved = 0;
+        pc.ReadValue(u"AC97PhonoVol", &saved);
+        EXPECT_EQ(saved, c.phonoRestored ? 0x2222u : 0x1111u);
+    }
+}
+
+TEST(AdapterSettingsTest, TheSensauraSwitchStartsTheCardAt48kLocked) {
+    PersistentMachine pc("sensaura", SSID_LUMO);
+    const ULONG one = 1, locked = 1, rate = 44100;
+    pc.StoreValueAndRestart(u"SensauraEnable", REG_DWORD, &one, 4);
+    pc.StoreValueAndRestart(u"SamplerateLocked", REG_DWORD, &locked, 4);
+    pc.StoreValueAndRestart(u"InternalSamplerate", REG_DWORD, &rate, 4);
+    EXPECT_EQ(pc.Hardware()->m_dwCurrentRate, 48000u);
+    EXPECT_EQ(pc.Hardware()->m_bRateLocked, 1);
+    EXPECT_EQ(pc.Hardware()->m_bSensaura, 1);
+}
+
+class AdapterTest : public DriverTest {
+protected:
+    AdapterTest() : DriverTest({SSID_LUMO}) {}
+    CAdapterCore* Adapter() { return static_cast<CAdapterCore*>(CardFromNumber(1)); }
+    void SleepMs(ULONG ms) { Sleep(ms); }
+};
+
+TEST_F(AdapterTest, TheCardIsSavedAtThePollThreadsNextTurn) {
+    CCardHardware* hw = Adapter()->GetHardware();
+    SleepMs(300);  // one quiet turn
+    EXPECT_FALSE(Adapter()->SettingsChanged());
+    hw->SetDacLevel(1, 100);
+    hw->SetDacLevel(1, 101);
+    EXPECT_TRUE(Adapter()->SettingsChanged());
+    SleepMs(260);
+    EXPECT_FALSE(Adapter()->SettingsChanged());
+    ULONG value = 0;
+    EXPECT_EQ(Adapter()->ReadSetting(u"WMFrontVol_L", &value), STATUS_SUCCESS);
+    EXPECT_EQ(value, 101u);
+}
+
+TEST_F(AdapterTest, PowerDownAndUpKeepsTheCardsSettings) {
+    CCardHardware* hw = Adapter()->GetHardware();
+    hw->SetDacLevel(0x10001, 77);
+    hw->SetSampleRate(48000);
+    auto& dac = machine.CardModel(0).Dac();
+    const USHORT before = dac.Register(2);
+    for (DEVICE_POWER_STATE down : {PowerDeviceD2, PowerDeviceD3}) {
+        SCOPED_TRACE(down);
+        EXPECT_EQ(pf::SendDevicePowerRequest(machine.Card(0).fdo, IRP_MN_SET_POWER, down), STATUS_SUCCESS);
+        EXPECT_EQ(Adapter()->PowerState(), ULONG(down));
+        EXPECT_EQ(machine.Kern().Interrupts().ConnectedCount() == 0, down == PowerDeviceD3);
+        EXPECT_EQ(pf::SendDevicePowerRequest(machine.Card(0).fdo, IRP_MN_SET_POWER, PowerDeviceD0), STATUS_SUCCESS);
+        EXPECT_EQ(Adapter()->PowerState(), ULONG(PowerDeviceD0));
+        EXPECT_EQ(machine.Kern().Interrupts().ConnectedCount(), 1u);
+        EXPECT_EQ(hw->GetDacLevel(0x10001), 77);
+        EXPECT_EQ(dac.Register(2), before);
+        EXPECT_EQ(hw->m_dwCurrentRate, 48000u);
+    }
+}
+
+struct IsrCase {
+    const char* what;
+    bool asio;
+    bool spdifCopy;
+    ULONG dmaStatus;  // multi-track 0x00 bits raised
+    int notifiedSlot0;
+    int notifiedSlot2;
+};
+
+TEST_F(AdapterTest, TheInterruptRoutineHandsEachPeriodToItsClient) {
+    const IsrCase cases[] = {
+        {"play with no engine", false, false, 0x01, 1, 0},
+        {"play with ASIO acquired goes to the DPC", true, false, 0x01, 0, 0},
+        {"play and record together", false, false, 0x03, 1, 1},
+    };
+    CCardHardware* hw = Adapter()->GetHardware();
+    for (const IsrCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& n : g_NotifiedSlots) n = 0;
+        hw->m_bAsioActive = c.asio;
+        hw->m_bSpdifCopy = c.spdifCopy;
+        hw->m_bRecordBusy = 1;
+        hw->WriteRegister(2, 0x03, 0x00, 1);  // every multi-track interrupt let through
+        hw->WriteRegister(1, 0x01, 0x00, 1);
+        machine.CardModel(0).RaiseDmaStatus(std::uint8_t(c.dmaStatus));
+        SleepMs(1);
+        EXPECT_EQ(g_NotifiedSlots[0].load(), c.notifiedSlot0);
+        EXPECT_EQ(g_NotifiedSlots[2].load(), c.notifiedSlot2);
+        EXPECT_EQ(hw->ReadRegister(2, 0x00, 1) & c.dmaStatus, 0u);  // acknowledged
+        EXPECT_FALSE(machine.CardModel(0).InterruptAsserted());
+    }
+    hw->m_bAsioActive = 0;
+}
+
+}  // namespace
+}  // namespace drivertest
