@@ -17,8 +17,9 @@ target_sources(qv1724ht_code PRIVATE
 kestrune_test(qv1724ht_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/adapter_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/api_end_to_end_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/control_device_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/driver_start_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_miniports.cpp
-  LIBS qv1724ht_code pf_machine pf_card)
+  LIBS qv1724ht_code pf_machine pf_card QVKestruneht)
 target_include_directories(qv1724ht_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)

@@ -141,6 +141,15 @@ TEST_F(ControlDeviceTest, SetsReachTheCardAndTheSettings) {
     ULONG word = (0x02u << 16) | 0x0808;
     EXPECT_TRUE(Send(h, ICEAPI_AC97WRITE, &word, sizeof word, nullptr, 0));
 
+    // A selector outside the level tables is refused (pairs 0-5, side bits 1-3).
+    for (ULONG selector : {0x60001u, 0x40000u, 0x10004u, 0xFFFF0003u}) {
+        for (ULONG code : {ICEAPI_OUTVOLUME, ICEAPI_OUTMUTE}) {
+            CardRequest(h, code, 1, 1, selector, 5, &ok);
+            EXPECT_FALSE(ok) << std::hex << selector;
+        }
+    }
+    EXPECT_EQ(CardRequest(h, ICEAPI_OUTVOLUME, 1, 0, 0x40001, 0).Value & 0xFFFF, 127u);
+
     // A card number outside the list touches nothing.
     for (ULONG card : {0u, 2u, 5u, 0xFFFFFFFFu}) {
         CardRequest(h, ICEAPI_FRONTJACK, card, 1, 0, 1, &ok);
