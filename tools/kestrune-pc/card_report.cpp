@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ice_api.h"
+#include "pf/asio_install.h"
 #include "windows.h"
 
 namespace {
@@ -81,4 +82,14 @@ void ReportCardsThroughControlDevice() {
     if (DeviceIoControl(device, ICEAPI_ASIO_GETLATENCY, nullptr, 0, &latency, sizeof latency, &bytes, nullptr))
         std::printf("  ASIO buffer size (first card): %u frames\n", latency);
     CloseHandle(device);
+}
+
+void InstallAndReportAsioDriver() {
+    const pf::AsioDriverInstall asio{u"{42996DF8-0680-4837-AAC3-4724BEA2F159}", u"QVAsioht.dll", u"QVK7 Asio",
+                                     u"QVK7 Asio"};
+    LONG result = pf::InstallAsioDriver(asio);
+    if (result == ERROR_SUCCESS)
+        std::printf("ASIO driver \"QVK7 Asio\" registered: class {42996DF8-0680-4837-AAC3-4724BEA2F159}, server QVAsioht.dll\n");
+    else
+        std::printf("ASIO driver registration failed (error %d)\n", result);
 }

@@ -3,3 +3,6 @@
 #pragma once
 
 void ReportCardsThroughControlDevice();
+
+// Registers the ASIO driver as its installer does and reports what an ASIO host would find.
+void InstallAndReportAsioDriver();

@@ -50,12 +50,14 @@ int main(int argc, char** argv) {
         std::printf("Driver %s: DriverEntry returned 0x%08X\n", driverModule.c_str(), ULONG(status));
         for (std::size_t slot = 0; slot < machine.CardCount(); ++slot) {
             const pf::CardSlot& card = machine.Card(slot);
-            std::printf("  slot %zu: start 0x%08X%s\n", slot + 1, ULONG(card.startStatus), card.started ? "" : " (not started)");
+            std::printf("  slot %zu: start 0x%08X%s\n", slot + 1, ULONG(card.startStatus),
+                        card.started ? "" : " (not started)");
             pf::portcls::AdapterDeviceInfo info;
             if (!card.started || !pf::portcls::DescribeAdapterDevice(card.fdo, &info)) continue;
             for (const auto& name : info.subdevices) std::printf("    subdevice %s\n", pf::ToU8(name).c_str());
         }
         ReportCardsThroughControlDevice();
+        InstallAndReportAsioDriver();
     } else {
         std::printf("Driver %s: not built yet (no %s), nothing loaded\n", driverModule.c_str(),
                     modulePath.filename().string().c_str());

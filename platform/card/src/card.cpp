@@ -30,6 +30,7 @@ Card::Card(const CardOptions& options)
     eeprom_.SetFault(options.eeprom);
     twoWire_.Attach(expander_);
     twoWire_.Attach(remote_);
+    RetireDmaTimer();
     PowerOnReset();
 }
 
@@ -62,6 +63,7 @@ void Card::PowerOnReset() {
         receiverSerial_.Reset();
         ac97Latch_.Reset();
         levels_ = Gpio::kAllLines;
+        dma_.Reset(clock_ ? clock_->Now() : 0);
         EvaluateLines();
     }
     NotifyInterrupt();
@@ -95,6 +97,7 @@ std::uint32_t Card::Read(Bank bank, std::uint32_t offset, unsigned width) {
     std::uint32_t value = 0;
     {
         Lock lk(*this);
+        if (DmaStarted()) CatchUpDma();
         if (width == 1 || width == 2 || width == 4) {
             if (ValidAccess(bank, offset, width)) {
                 for (unsigned i = 0; i < width; ++i) value |= std::uint32_t{ReadByte(bank, offset + i)} << (8 * i);
@@ -114,12 +117,18 @@ void Card::Write(Bank bank, std::uint32_t offset, unsigned width, std::uint32_t 
         const PortAccess access{bank, offset, static_cast<std::uint8_t>(width), true, value};
         ports_.Record(access);
         if ((width == 1 || width == 2 || width == 4) && ValidAccess(bank, offset, width)) {
+            // The engines move up to now before a multi-track write can start, stop or retime them.
+            if (bank == Bank::MultiTrack || DmaStarted()) CatchUpDma();
             for (unsigned i = 0; i < width; ++i) {
                 const auto byte = static_cast<std::uint8_t>(value >> (8 * i));
                 if (bank == Bank::Controller) controller_.WriteByte(offset + i, byte);
                 else multiTrack_.WriteByte(offset + i, byte);
             }
             if (bank == Bank::Controller) controller_.EndWrite();
+            if (bank == Bank::MultiTrack) {
+                dma_.AfterWrite(offset, width);
+                ScheduleDma();
+            }
             EvaluateLines();
             if (writeObserver_) writeObserver_(access);
         }

@@ -27,15 +27,14 @@ std::uint8_t DmaEngine::ReadByte(unsigned offset) const {
 }
 
 void DmaEngine::WriteByte(unsigned offset, std::uint8_t value) {
-    if (offset >= addressReg_ && offset < addressReg_ + 4u) {
-        SetByte(baseAddress_, offset - addressReg_, value);
-        currentAddress_ = baseAddress_;
-    } else if (offset >= sizeReg_ && offset < sizeReg_ + 2u) {
-        SetByte(baseCount_, offset - sizeReg_, value);
-        remaining_ = baseCount_;
-    } else {
+    if (offset >= periodReg_ && offset < periodReg_ + 2u) {
         SetByte(period_, offset - periodReg_, value);
+        return;
     }
+    if (offset >= addressReg_ && offset < addressReg_ + 4u) SetByte(baseAddress_, offset - addressReg_, value);
+    else SetByte(baseCount_, offset - sizeReg_, value);
+    currentAddress_ = baseAddress_;
+    remaining_ = baseCount_;
 }
 
 }  // namespace pf::card

@@ -2,11 +2,21 @@
 
 namespace pf::card {
 
+namespace {
+DmaEngine StereoEngine(std::uint8_t address, std::uint8_t startBit) {
+    return DmaEngine(address, static_cast<std::uint8_t>(address + mt::kStereoPlaySize),
+                     static_cast<std::uint8_t>(address + mt::kStereoPlayPeriod), startBit);
+}
+}  // namespace
+
 MultiTrackBlock::MultiTrackBlock()
     : engines_{DmaEngine(mt::kPlayAddress, mt::kPlaySize, mt::kPlayPeriod, mt::kDmaPlay),
                DmaEngine(mt::kRecordAddress, mt::kRecordSize, mt::kRecordPeriod, mt::kDmaRecord),
                DmaEngine(mt::kDigitalRecordAddress, mt::kDigitalRecordSize, mt::kDigitalRecordPeriod, mt::kDmaDigitalRecord),
-               DmaEngine(mt::kSpdifPlayAddress, mt::kSpdifPlaySize, mt::kSpdifPlayPeriod, mt::kDmaSpdifPlay)} {
+               DmaEngine(mt::kSpdifPlayAddress, mt::kSpdifPlaySize, mt::kSpdifPlayPeriod, mt::kDmaSpdifPlay),
+               StereoEngine(mt::kStereoPlay1Address, mt::kDmaStereoPlay1),
+               StereoEngine(mt::kStereoPlay2Address, mt::kDmaStereoPlay2),
+               StereoEngine(mt::kStereoPlay3Address, mt::kDmaStereoPlay3)} {
     Reset();
 }
 

@@ -1,6 +1,7 @@
 #include "pf/attached_card.h"
 
 #include "pf/bugcheck.h"
+#include "pf/card_bus_memory.h"
 #include "pf/interrupts.h"
 #include "pf/pci_bus.h"
 #include "pf/port_space.h"
@@ -25,6 +26,7 @@ AttachedCard::AttachedCard(Kernel& kernel, std::size_t slot, const card::CardOpt
     InterruptController& interrupts = kernel_.Interrupts();
     card_->SetInterruptHandler([&interrupts, vector](bool asserted) { interrupts.SetLine(vector, asserted); });
     card_->SetClock(&clock);
+    card_->SetBusMemory(std::make_shared<CardBusMemory>(kernel_.Physical()));
 }
 
 AttachedCard::~AttachedCard() {

@@ -4,6 +4,7 @@
 // (which give the miniports the system's side of a filter) and registers them as subdevices.
 #pragma once
 
+#include "pcfilter.h"
 #include "unknown.h"
 #include "wdm.h"
 
@@ -72,8 +73,6 @@ NTSTATUS PcNewResourceSublist(PRESOURCELIST* OutResourceList, PUNKNOWN OuterUnkn
                               PRESOURCELIST ParentList, ULONG MaximumEntries);
 
 // --- Ports and miniports ---
-// Kernel-streaming filter descriptors arrive with the filters.
-struct PCFILTER_DESCRIPTOR;
 using PPCFILTER_DESCRIPTOR = PCFILTER_DESCRIPTOR*;
 
 struct IPort : IUnknown {

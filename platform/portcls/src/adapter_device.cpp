@@ -50,10 +50,14 @@ void AdapterDevice::ReleaseAll() {
     while (!subdevices.empty()) {
         Subdevice subdevice = subdevices.back();
         subdevices.pop_back();
+        // A property request in progress finishes before the miniport goes.
+        KeWaitForSingleObject(&subdevice.port->FilterLock(), Executive, KernelMode, FALSE, nullptr);
         subdevice.port->ReleaseChildren();
+        KeReleaseMutex(&subdevice.port->FilterLock(), FALSE);
         subdevice.unknown->Release();
     }
     connections.clear();
+    WithdrawSubdeviceInterfaces(*this);
     if (PADAPTERPOWERMANAGEMENT held = powerManagement) {
         powerManagement = nullptr;
         held->Release();
@@ -83,6 +87,7 @@ bool DescribeAdapterDevice(PDEVICE_OBJECT deviceObject, AdapterDeviceInfo* info)
     info->connections = adapter->connections;
     info->powerManagement = adapter->powerManagement != nullptr;
     info->powerState = adapter->powerState;
+    info->interfaces = adapter->interfaces;
     return true;
 }
 
@@ -141,6 +146,7 @@ NTSTATUS PcRegisterSubdevice(PDEVICE_OBJECT deviceObject, PCWSTR name, PUNKNOWN 
     NTSTATUS status = unknown->QueryInterface(IID_IUnknown, reinterpret_cast<PVOID*>(&identity));
     if (!NT_SUCCESS(status)) return status;
     adapter->subdevices.push_back({std::u16string(name), identity, port});
+    PublishSubdeviceInterfaces(*adapter, adapter->subdevices.back());
     return STATUS_SUCCESS;
 }
 

@@ -29,11 +29,21 @@ struct AdapterDevice {
     std::vector<PhysicalConnection> connections;
     PADAPTERPOWERMANAGEMENT powerManagement = nullptr;  // one reference
     DEVICE_POWER_STATE powerState = PowerDeviceD0;
+    std::vector<SubdeviceInterface> interfaces;  // one per subdevice and category
+    std::vector<std::u16string> interfaceLinks;  // the symbolic links made for them
 
     // Releases the subdevices (their ports let go of their miniports first) and the power callbacks,
     // so that the driver's objects are destroyed.
     void ReleaseAll();
 };
+
+// Lists a registered subdevice under each of its filter's categories: a link
+// "\DosDevices\<instance>#{category}" to the physical device, which user mode opens as
+// "\\?\<instance>#{category}\<subdevice>". <instance> is the device's instance path with '#' for
+// '\' (for the machine's cards "PCI#VEN_1412&DEV_1724#0001"). Nothing is listed for a physical
+// device without a name.
+void PublishSubdeviceInterfaces(AdapterDevice& adapter, const Subdevice& subdevice);
+void WithdrawSubdeviceInterfaces(AdapterDevice& adapter);
 
 // The adapter device of a functional device object; null for any other device.
 AdapterDevice* FindAdapterDevice(PDEVICE_OBJECT deviceObject);

@@ -1,6 +1,8 @@
-// PortCls's dispatch routine: Plug and Play and power for adapter devices, opening subdevices by
-// name; requests PortCls does not serve fail, and those for the bus go down the device stack.
+// PortCls's dispatch routine: Plug and Play and power for adapter devices, opening subdevices'
+// filters by name and their property requests; requests PortCls does not serve fail, and those for
+// the bus go down the device stack.
 #include "adapter_device.h"
+#include "ks_filter.h"
 #include "pf/bugcheck.h"
 #include "pf/io_manager.h"
 
@@ -113,13 +115,15 @@ NTSTATUS DispatchPower(AdapterDevice& adapter, PIRP irp) {
     return PassDown(adapter, irp);
 }
 
-// Opening "<device>\<subdevice>": the name must be a registered subdevice.
+// Opening "<device>\<subdevice>": the name must be a registered subdevice; the file object is then
+// the subdevice's filter.
 NTSTATUS DispatchCreate(AdapterDevice& adapter, PIRP irp) {
     PFILE_OBJECT file = IoGetCurrentIrpStackLocation(irp)->FileObject;
     std::u16string name = file ? FromUnicodeString(&file->FileName) : std::u16string();
     if (!name.empty() && name[0] == u'\\') name.erase(0, 1);
     for (const auto& subdevice : adapter.subdevices)
-        if (!name.empty() && wcsicmp16(subdevice.name.c_str(), name.c_str()) == 0) return Complete(irp, STATUS_SUCCESS);
+        if (!name.empty() && wcsicmp16(subdevice.name.c_str(), name.c_str()) == 0)
+            return Complete(irp, OpenFilter(subdevice, file));
     return Complete(irp, STATUS_OBJECT_NAME_NOT_FOUND);
 }
 
@@ -171,11 +175,14 @@ NTSTATUS PcDispatchIrp(PDEVICE_OBJECT device, PIRP irp) {
     case IRP_MJ_CREATE:
         return DispatchCreate(*adapter, irp);
     case IRP_MJ_CLOSE:
+        CloseFilter(IoGetCurrentIrpStackLocation(irp)->FileObject);
+        return Complete(irp, STATUS_SUCCESS);
+    case IRP_MJ_DEVICE_CONTROL:
+        return DispatchFilterControl(irp);
     case IRP_MJ_CLEANUP:
     case IRP_MJ_SHUTDOWN:
         return Complete(irp, STATUS_SUCCESS);
     default:
-        // Kernel-streaming requests to the filters arrive with the filters themselves.
         return Complete(irp, STATUS_INVALID_DEVICE_REQUEST);
     }
 }

@@ -19,14 +19,25 @@ public:
     // breaks the cycle between the two.
     void ReleaseChildren();
 
+    // The filter the miniport describes (null before Init or when it describes none), and the
+    // miniport's IUnknown that property handlers get as their major target.
+    const PCFILTER_DESCRIPTOR* Filter() const { return filter_; }
+    PUNKNOWN MiniportUnknown() const { return miniportUnknown_; }
+    // Property requests to the filter are handled one at a time, under this mutex.
+    KMUTEX& FilterLock() { return filterLock_; }
+    // The categories the filter is listed under: the descriptor's, or the port class's.
+    ULONG Categories(const GUID** categories) const;
+
 protected:
-    explicit PortBase(REFCLSID classId) : CUnknown(nullptr), classId_(classId) {}
+    explicit PortBase(REFCLSID classId) : CUnknown(nullptr), classId_(classId) { KeInitializeMutex(&filterLock_, 0); }
     ~PortBase() override;
 
     NTSTATUS InitPort(PDEVICE_OBJECT deviceObject, PIRP irp, PUNKNOWN miniport, PUNKNOWN adapter,
                       PRESOURCELIST resources);
     // The miniport's own Init with this port, per port class.
     virtual NTSTATUS InitMiniport(PUNKNOWN miniport, PUNKNOWN adapter, PRESOURCELIST resources) = 0;
+    // The filter categories of the port class, when the miniport's descriptor names none.
+    virtual ULONG DefaultCategories(const GUID** categories) const = 0;
     NTSTATUS AnswerCommon(REFIID iid, PVOID* out);
 
     PSERVICEGROUP serviceGroup_ = nullptr;  // handed out by a DirectMusic miniport
@@ -39,6 +50,8 @@ private:
     PMINIPORT miniport_ = nullptr;
     PUNKNOWN adapter_ = nullptr;
     PRESOURCELIST resources_ = nullptr;
+    const PCFILTER_DESCRIPTOR* filter_ = nullptr;
+    KMUTEX filterLock_{};
 };
 
 // The port behind an object's IUnknown, with one reference; null for an object that is no port.

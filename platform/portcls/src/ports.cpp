@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "ks_filter.h"
 #include "pf/bugcheck.h"
 #include "port.h"
 
@@ -26,6 +27,7 @@ PortBase::~PortBase() { ReleaseChildren(); }
 void PortBase::ReleaseChildren() {
     initialised_ = false;
     deviceObject_ = nullptr;
+    filter_ = nullptr;
     ReleaseAndClear(serviceGroup_);
     ReleaseAndClear(miniport_);
     ReleaseAndClear(miniportUnknown_);
@@ -64,8 +66,22 @@ NTSTATUS PortBase::InitPort(PDEVICE_OBJECT deviceObject, PIRP, PUNKNOWN miniport
         ReleaseChildren();
         return status;
     }
+    // The filter the miniport describes is checked once; the port serves it from then on.
+    PPCFILTER_DESCRIPTOR filter = nullptr;
+    if (NT_SUCCESS(miniport_->GetDescription(&filter)) && filter) {
+        CheckFilterDescriptor(*filter);
+        filter_ = filter;
+    }
     initialised_ = true;
     return STATUS_SUCCESS;
+}
+
+ULONG PortBase::Categories(const GUID** categories) const {
+    if (filter_ && filter_->CategoryCount) {
+        *categories = filter_->Categories;
+        return filter_->CategoryCount;
+    }
+    return DefaultCategories(categories);
 }
 
 NTSTATUS PortBase::AnswerCommon(REFIID iid, PVOID* out) {
@@ -120,9 +136,21 @@ NTSTATUS InitMiniportOf(PUNKNOWN miniport, REFIID miniportId, PUNKNOWN adapter, 
     return status;
 }
 
+// The categories a filter of each port class is listed under when its miniport names none.
+constexpr GUID kTopologyCategories[] = {KSCATEGORY_AUDIO, KSCATEGORY_TOPOLOGY};
+constexpr GUID kWaveCategories[] = {KSCATEGORY_AUDIO, KSCATEGORY_RENDER, KSCATEGORY_CAPTURE};
+constexpr GUID kDMusCategories[] = {KSCATEGORY_AUDIO, KSCATEGORY_RENDER, KSCATEGORY_CAPTURE};
+
+template <std::size_t N>
+ULONG CategoriesOf(const GUID (&list)[N], const GUID** categories) {
+    *categories = list;
+    return ULONG(N);
+}
+
 class TopologyPort final : public PortOf<IPortTopology, IID_IPortTopology> {
 public:
     TopologyPort() : PortOf(CLSID_PortTopology) {}
+    ULONG DefaultCategories(const GUID** categories) const override { return CategoriesOf(kTopologyCategories, categories); }
     NTSTATUS InitMiniport(PUNKNOWN miniport, PUNKNOWN adapter, PRESOURCELIST resources) override {
         return InitMiniportOf<IMiniportTopology>(miniport, IID_IMiniportTopology, adapter, resources,
                                                  static_cast<IPortTopology*>(this));
@@ -132,6 +160,7 @@ public:
 class WaveCyclicPort final : public PortOf<IPortWaveCyclic, IID_IPortWaveCyclic> {
 public:
     WaveCyclicPort() : PortOf(CLSID_PortWaveCyclic) {}
+    ULONG DefaultCategories(const GUID** categories) const override { return CategoriesOf(kWaveCategories, categories); }
     NTSTATUS InitMiniport(PUNKNOWN miniport, PUNKNOWN adapter, PRESOURCELIST resources) override {
         return InitMiniportOf<IMiniportWaveCyclic>(miniport, IID_IMiniportWaveCyclic, adapter, resources,
                                                    static_cast<IPortWaveCyclic*>(this));
@@ -141,6 +170,7 @@ public:
 class DMusPort final : public PortOf<IPortDMus, IID_IPortDMus> {
 public:
     DMusPort() : PortOf(CLSID_PortDMus) {}
+    ULONG DefaultCategories(const GUID** categories) const override { return CategoriesOf(kDMusCategories, categories); }
     NTSTATUS InitMiniport(PUNKNOWN miniport, PUNKNOWN adapter, PRESOURCELIST resources) override {
         PMINIPORTDMUS specific = nullptr;
         NTSTATUS status = miniport->QueryInterface(IID_IMiniportDMus, reinterpret_cast<PVOID*>(&specific));

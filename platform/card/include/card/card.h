@@ -10,27 +10,38 @@
 // Interrupt output: asserted while the controller's interrupt status has a bit its mask lets
 // through; the handler is told of every change, outside the card's lock.
 //
+// Wave path: with a clock and bus memory the DMA engines move real samples at the sample clock
+// (dma_model.h): play engines into per-output captures, record engines from per-input signals.
+// Without a clock nothing moves and the positions are what the registers and SetDmaPosition
+// leave. The card schedules its own deadlines on the clock and moves frames there and before
+// every port access; the inspection calls of the wave path move them up to now first.
+//
 // Thread safety: port accesses and test inputs are serialised by the card's lock. The accessors to
 // devices and logs are for inspection while no other thread uses the card. Hooks (write observer,
 // MPU ports) run under the lock and may call back into the card. The interrupt handler runs after
 // the lock is released, one call at a time and in order; it may use the card from its own thread
-// but must not wait for another thread that uses it.
+// but must not wait for another thread that uses it, nor change the card's clock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "card/ac97_codec.h"
 #include "card/ac97_latch.h"
+#include "card/audio_io.h"
+#include "card/bus_memory.h"
 #include "card/clock.h"
 #include "card/controller_block.h"
 #include "card/dac_codec.h"
 #include "card/device_fault.h"
 #include "card/dma_engine.h"
+#include "card/dma_model.h"
 #include "card/eeprom.h"
 #include "card/gpio.h"
 #include "card/io_expander.h"
@@ -67,6 +78,8 @@ public:
     static constexpr std::uint16_t kDeviceId = 0x1724;
 
     explicit Card(const CardOptions& options = {});
+    // Deadlines still pending on the clock do nothing once the card is gone.
+    ~Card();
     Card(const Card&) = delete;
     Card& operator=(const Card&) = delete;
 
@@ -112,9 +125,28 @@ public:
     void InjectRemoteCommand(std::uint8_t command);
     void SetPeakMeter(unsigned index, std::uint8_t level);
 
-    // Hooks for the models that come later.
-    void SetClock(Clock* clock) { clock_ = clock; }
+    // The machine clock the sample clock runs on; null stops every engine where it is.
+    void SetClock(Clock* clock);
     Clock* GetClock() const { return clock_; }
+
+    // Wave path. The bus-address map the engines read and write through.
+    void SetBusMemory(std::shared_ptr<BusMemory> memory);
+    // Test inputs: the S/PDIF input's rate (0: no signal, an external clock stands) and the signal
+    // on each input.
+    void SetExternalInputRate(std::uint32_t hz);
+    void SetInputSignal(Input input, InputSignal signal);
+    // The sample clock's rate now (0 while it stands).
+    std::uint32_t SampleRate() const;
+    // Every word each output played, one per frame its engine moved, up to DmaModel::kCaptureLimit
+    // words kept per output (captures survive a reset). Take hands them over and empties the output.
+    std::vector<std::uint32_t> PlayedSamples(Output output);
+    std::vector<std::uint32_t> TakePlayedSamples(Output output);
+    void ClearPlayedSamples();
+    // Play periods the driver did not refill in time, per engine (play_engine.h), since power-on.
+    std::uint64_t Underruns(DmaChannel channel);
+    // A DMA client wrote these bytes of a play buffer, even if with what they held.
+    void NoteBufferWritten(std::uint64_t busAddress, std::size_t bytes);
+
     // The DMA engines' registers; the DMA model moves their positions.
     const DmaEngine& Dma(DmaChannel channel) const { return multiTrack_.Engine(channel); }
     void SetDmaPosition(DmaChannel channel, std::uint32_t currentAddress, std::uint16_t remainingCount);
@@ -150,6 +182,17 @@ private:
     // Reports a change of the interrupt output to the handler; call without the lock.
     void NotifyInterrupt();
 
+    // The wave path's time, under the lock.
+    struct DmaTimer;
+    bool DmaStarted() const { return clock_ && dma_.Started(); }
+    void CatchUpDma();
+    void ScheduleDma();
+    void OnDmaDeadline(std::uint64_t generation);
+    // Runs `step` under the lock with the engines moved up to now, then reports the interrupt output.
+    template <typename Step>
+    auto AtDmaNow(Step step) -> decltype(step());
+    void RetireDmaTimer();
+
     Edition edition_;
     mutable std::recursive_mutex lock_;
     mutable std::atomic<std::thread::id> lockOwner_{};
@@ -174,6 +217,10 @@ private:
 
     std::uint32_t levels_ = Gpio::kAllLines;
     Clock* clock_ = nullptr;
+    DmaModel dma_{multiTrack_};
+    std::shared_ptr<DmaTimer> dmaTimer_;
+    std::uint64_t dmaGeneration_ = 0;  // of the deadline that counts; earlier ones do nothing
+    Clock::Ticks dmaDeadline_ = SampleClock::kNever;
     std::function<void(const PortAccess&)> writeObserver_;
 
     std::mutex notifyLock_;  // orders the handler's calls

@@ -1,7 +1,8 @@
 // The registers of one DMA engine in the multi-track block: a 32-bit bus address, a 16-bit size
-// and a 16-bit period, both in 32-bit words minus 1. Writing the address also sets the current
-// address and writing the size the remaining count; reads return those two, which the DMA model
-// moves while the engine runs (SetPosition).
+// and a 16-bit period, both in 32-bit words minus 1. Reads of the address and size return the
+// current address and the remaining count: the words left to the end of the buffer minus 1, so
+// BaseCount() at the first word and 0 at the last. Writing the address or the size reloads both,
+// so the walk restarts at the base; the DMA model moves them while the engine runs (SetPosition).
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,11 @@ enum class DmaChannel : std::uint8_t {
     Record,            // record from the ADC, start bit 0x02
     DigitalRecord,     // record from the digital input, start bit 0x04
     SpdifPlay,         // the S/PDIF engine (second play stream or the mirror), start bit 0x80
+    StereoPlay1,       // the further stereo play engines, start bits 0x10, 0x20 and 0x40
+    StereoPlay2,
+    StereoPlay3,
 };
-inline constexpr int kDmaChannelCount = 4;
+inline constexpr int kDmaChannelCount = 7;
 
 class DmaEngine {
 public:
@@ -33,6 +37,12 @@ public:
     std::uint16_t BaseCount() const { return baseCount_; }
     std::uint16_t RemainingCount() const { return remaining_; }
     std::uint16_t Period() const { return period_; }
+    // The buffer's length in words, and the word the walk is at (0 for the base).
+    std::uint32_t BufferWords() const { return std::uint32_t{baseCount_} + 1; }
+    std::uint32_t PositionWords() const { return remaining_ <= baseCount_ ? baseCount_ - remaining_ : 0; }
+    void SetPositionWords(std::uint32_t words) {
+        SetPosition(baseAddress_ + 4 * words, static_cast<std::uint16_t>(baseCount_ - words));
+    }
 
     void SetPosition(std::uint32_t currentAddress, std::uint16_t remainingCount) {
         currentAddress_ = currentAddress;

@@ -72,13 +72,33 @@ inline constexpr std::uint8_t kPeakValue = 0x3F;
 inline constexpr std::uint8_t kSpdifPlayAddress = 0x40;
 inline constexpr std::uint8_t kSpdifPlaySize = 0x44;
 inline constexpr std::uint8_t kSpdifPlayPeriod = 0x46;
+// The further stereo play engines: address, size and period at +0, +4 and +6 of each block.
+inline constexpr std::uint8_t kStereoPlay1Address = 0x50;
+inline constexpr std::uint8_t kStereoPlay2Address = 0x60;
+inline constexpr std::uint8_t kStereoPlay3Address = 0x70;
+inline constexpr std::uint8_t kStereoPlaySize = 4;
+inline constexpr std::uint8_t kStereoPlayPeriod = 6;
 
 // DMA bits of the start, pause, mask and status registers.
 inline constexpr std::uint8_t kDmaPlay = 0x01;
 inline constexpr std::uint8_t kDmaRecord = 0x02;
 inline constexpr std::uint8_t kDmaDigitalRecord = 0x04;
 inline constexpr std::uint8_t kDmaFifoError = 0x08;  // status only
+inline constexpr std::uint8_t kDmaStereoPlay1 = 0x10;
+inline constexpr std::uint8_t kDmaStereoPlay2 = 0x20;
+inline constexpr std::uint8_t kDmaStereoPlay3 = 0x40;
 inline constexpr std::uint8_t kDmaSpdifPlay = 0x80;
+
+// Rate register bits and the rate-mode bit.
+inline constexpr std::uint8_t kRateCodeMask = 0x0F;
+inline constexpr std::uint8_t kRateFromSpdif = 0x10;
+inline constexpr std::uint8_t kRateHigh = 0x08;  // in kRateMode
+
+// Channel-count codes of kPlayChannels for the multichannel engine's frame.
+inline constexpr std::uint8_t kPlay8Channels = 0;
+inline constexpr std::uint8_t kPlay6Channels = 1;
+inline constexpr std::uint8_t kPlay4Channels = 2;
+inline constexpr std::uint8_t kPlay2Channels = 3;
 
 inline constexpr unsigned kPeakMeterCount = 20;
 }  // namespace mt

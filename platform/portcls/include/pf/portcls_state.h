@@ -16,6 +16,13 @@ struct PhysicalConnection {
     ULONG toPin;
 };
 
+// How user mode finds a subdevice's filter: `path` opens it with CreateFile.
+struct SubdeviceInterface {
+    std::u16string subdevice;
+    GUID category;
+    std::u16string path;  // "\\?\<instance>#{category}\<subdevice>"
+};
+
 struct AdapterDeviceInfo {
     PDEVICE_OBJECT physicalDevice = nullptr;
     bool started = false;
@@ -23,6 +30,7 @@ struct AdapterDeviceInfo {
     std::vector<PhysicalConnection> connections;
     bool powerManagement = false;            // an IAdapterPowerManagement is registered
     DEVICE_POWER_STATE powerState = PowerDeviceD0;
+    std::vector<SubdeviceInterface> interfaces;  // per subdevice in registration order, per category
 };
 
 // Describes an adapter device made by PcAddAdapterDevice; false for any other device object.

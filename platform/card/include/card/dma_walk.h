@@ -1,0 +1,37 @@
+// The walk every DMA engine makes through its buffer, one 32-bit word at a time: the position the
+// address and remaining-count registers read back, the wrap after the last word and the count down
+// to the next period end. The period counter runs on across the wrap; it reloads from the period
+// register (words minus 1) each time a period ends, so a new period length takes effect then.
+#pragma once
+
+#include <cstdint>
+
+#include "card/dma_engine.h"
+
+namespace pf::card {
+
+class DmaWalk {
+public:
+    // A started engine begins at its base with a whole period ahead.
+    void Start(DmaEngine& regs) {
+        regs.SetPositionWords(0);
+        periodLeft_ = std::uint32_t{regs.Period()} + 1;
+    }
+    // Words before the current period ends, the word that ends it included.
+    std::uint32_t WordsToPeriodEnd() const { return periodLeft_; }
+    // Frames of `frameWords` words before the current period ends, the frame that ends it included.
+    std::uint64_t FramesToPeriodEnd(unsigned frameWords) const { return (periodLeft_ + frameWords - 1) / frameWords; }
+    // The engine has moved the word at its position: on to the next; true when that word ended a period.
+    bool Step(DmaEngine& regs) {
+        const std::uint32_t next = regs.PositionWords() + 1;
+        regs.SetPositionWords(next < regs.BufferWords() ? next : 0);
+        if (--periodLeft_ != 0) return false;
+        periodLeft_ = std::uint32_t{regs.Period()} + 1;
+        return true;
+    }
+
+private:
+    std::uint32_t periodLeft_ = 1;
+};
+
+}  // namespace pf::card

@@ -1,0 +1,35 @@
+// A record engine's motion: stereo frames from its two inputs into its buffer in bus memory at
+// the sample clock, left word first.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "card/audio_io.h"
+#include "card/bus_memory.h"
+#include "card/dma_walk.h"
+
+namespace pf::card {
+
+class RecordEngine {
+public:
+    static constexpr unsigned kFrameWords = 2;
+
+    void Start(DmaEngine& regs) {
+        walk_.Start(regs);
+        frame_ = 0;
+    }
+    // Records `frames` frames; an input without a signal records 0. Each frame in which a period
+    // ended adds its index to `periodEnds`.
+    void Record(DmaEngine& regs, BusMemory* memory, std::uint64_t frames, const InputSignal& left,
+                const InputSignal& right, std::vector<std::uint64_t>& periodEnds);
+    // Frames that pass while the engine is paused: the inputs run on, nothing is written.
+    void Skip(std::uint64_t frames) { frame_ += frames; }
+    std::uint64_t FramesToPeriodEnd() const { return walk_.FramesToPeriodEnd(kFrameWords); }
+
+private:
+    DmaWalk walk_;
+    std::uint64_t frame_ = 0;  // sample-clock frames since the start
+};
+
+}  // namespace pf::card

@@ -1,0 +1,102 @@
+// What a miniport hands its port to describe its filter: pins, nodes, the connections between
+// them, and the automation tables whose property items the port routes requests to.
+#pragma once
+
+#include "ks.h"
+#include "ksmedia.h"
+#include "unknown.h"
+#include "wdm.h"
+
+struct PCPROPERTY_ITEM;
+
+// One property request as the port hands it to an item's handler. Instance and Value are kernel
+// copies of the caller's buffers; the handler sets ValueSize to the bytes it answers with.
+struct PCPROPERTY_REQUEST {
+    PUNKNOWN MajorTarget;  // the miniport
+    PUNKNOWN MinorTarget;  // the stream, for pin properties; null for the filter and its nodes
+    ULONG Node;            // the node, or PCFILTER_NODE for the filter itself
+    const PCPROPERTY_ITEM* PropertyItem;
+    ULONG Verb;            // KSPROPERTY_TYPE_GET, _SET or _BASICSUPPORT
+    ULONG InstanceSize;
+    PVOID Instance;        // what follows the KSPROPERTY (or KSNODEPROPERTY) in the input
+    ULONG ValueSize;
+    PVOID Value;
+    PIRP Irp;
+};
+using PPCPROPERTY_REQUEST = PCPROPERTY_REQUEST*;
+
+using PCPFNPROPERTY_HANDLER = NTSTATUS (*)(PPCPROPERTY_REQUEST PropertyRequest);
+
+// Item flags: the verbs the handler answers. Without FLAG_BASICSUPPORT the port answers basic
+// support itself from the item's flags.
+#define PCPROPERTY_ITEM_FLAG_GET KSPROPERTY_TYPE_GET
+#define PCPROPERTY_ITEM_FLAG_SET KSPROPERTY_TYPE_SET
+#define PCPROPERTY_ITEM_FLAG_BASICSUPPORT KSPROPERTY_TYPE_BASICSUPPORT
+
+struct PCPROPERTY_ITEM {
+    const GUID* Set;
+    ULONG Id;
+    ULONG Flags;
+    PCPFNPROPERTY_HANDLER Handler;
+};
+using PPCPROPERTY_ITEM = PCPROPERTY_ITEM*;
+static_assert(sizeof(PCPROPERTY_ITEM) == 24);
+
+struct PCAUTOMATION_TABLE {
+    ULONG PropertyItemSize;  // the stride of Properties, at least sizeof(PCPROPERTY_ITEM)
+    ULONG PropertyCount;
+    const PCPROPERTY_ITEM* Properties;
+    ULONG MethodItemSize;
+    ULONG MethodCount;
+    const void* Methods;
+    ULONG EventItemSize;
+    ULONG EventCount;
+    const void* Events;
+    ULONG Reserved;
+};
+using PPCAUTOMATION_TABLE = PCAUTOMATION_TABLE*;
+
+// An automation table of property items only: DEFINE_PCAUTOMATION_TABLE_PROP(AutomationVolume, PropertiesVolume);
+#define DEFINE_PCAUTOMATION_TABLE_PROP(AutomationTable, PropertyTable)                                              \
+    const PCAUTOMATION_TABLE AutomationTable = {sizeof(PropertyTable[0]),                                            \
+                                                ULONG(sizeof(PropertyTable) / sizeof(PropertyTable[0])),            \
+                                                PropertyTable, 0, 0, nullptr, 0, 0, nullptr, 0}
+
+struct PCPIN_DESCRIPTOR {
+    ULONG MaxGlobalInstanceCount;
+    ULONG MaxFilterInstanceCount;
+    ULONG MinFilterInstanceCount;
+    const PCAUTOMATION_TABLE* AutomationTable;
+    KSPIN_DESCRIPTOR KsPinDescriptor;
+};
+using PPCPIN_DESCRIPTOR = PCPIN_DESCRIPTOR*;
+static_assert(sizeof(PCPIN_DESCRIPTOR) == 112);
+
+struct PCNODE_DESCRIPTOR {
+    ULONG Flags;
+    const PCAUTOMATION_TABLE* AutomationTable;
+    const GUID* Type;
+    const GUID* Name;
+};
+using PPCNODE_DESCRIPTOR = PCNODE_DESCRIPTOR*;
+static_assert(sizeof(PCNODE_DESCRIPTOR) == 32);
+
+// A connection's end on the filter itself (a pin of the filter) rather than on a node.
+#define PCFILTER_NODE KSFILTER_NODE
+using PCCONNECTION_DESCRIPTOR = KSTOPOLOGY_CONNECTION;
+using PPCCONNECTION_DESCRIPTOR = PCCONNECTION_DESCRIPTOR*;
+
+struct PCFILTER_DESCRIPTOR {
+    ULONG Version;
+    const PCAUTOMATION_TABLE* AutomationTable;  // the filter's own properties
+    ULONG PinSize;                              // stride of Pins, at least sizeof(PCPIN_DESCRIPTOR)
+    ULONG PinCount;
+    const PCPIN_DESCRIPTOR* Pins;
+    ULONG NodeSize;                             // stride of Nodes, at least sizeof(PCNODE_DESCRIPTOR)
+    ULONG NodeCount;
+    const PCNODE_DESCRIPTOR* Nodes;
+    ULONG ConnectionCount;
+    const PCCONNECTION_DESCRIPTOR* Connections;
+    ULONG CategoryCount;                        // 0: the port's own categories
+    const GUID* Categories;
+};

@@ -1,0 +1,121 @@
+// File objects opened on a subdevice's filter, and IOCTL_KS_PROPERTY on them. The request is
+// METHOD_NEITHER: the property and the value arrive as the caller's own pointers, so the port probes
+// them (for a caller from user mode), works on pool copies and copies the answer back.
+#include <cstring>
+
+#include "ks_filter.h"
+#include "ntos/mm.h"
+#include "ntos/seh.h"
+#include "pf/bugcheck.h"
+
+namespace pf::portcls {
+
+namespace {
+
+constexpr ULONG kFilterTag = PoolTag("PcFl");
+constexpr ULONG kBufferTag = PoolTag("PcKs");
+
+// What a filter's file object holds: a reference to the subdevice's port.
+struct FilterFile {
+    PUNKNOWN portUnknown;
+    PortBase* port;
+};
+
+FilterFile* FilterOf(PFILE_OBJECT file) { return file ? static_cast<FilterFile*>(file->FsContext) : nullptr; }
+
+NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
+    irp->IoStatus.Status = status;
+    irp->IoStatus.Information = information;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return status;
+}
+
+// A zeroed pool block of `length` bytes (none for 0).
+struct PoolCopy {
+    explicit PoolCopy(ULONG length)
+        : data(length ? static_cast<UCHAR*>(ExAllocatePoolWithTag(NonPagedPool, length, kBufferTag)) : nullptr) {
+        if (data) std::memset(data, 0, length);
+    }
+    ~PoolCopy() {
+        if (data) ExFreePoolWithTag(data, kBufferTag);
+    }
+    PoolCopy(const PoolCopy&) = delete;
+    PoolCopy& operator=(const PoolCopy&) = delete;
+    UCHAR* data;
+};
+
+NTSTATUS HandleLocked(PortBase& port, PropertyCall& call) {
+    KeWaitForSingleObject(&port.FilterLock(), Executive, KernelMode, FALSE, nullptr);
+    const NTSTATUS status = HandleFilterProperty(port, call);
+    KeReleaseMutex(&port.FilterLock(), FALSE);
+    return status;
+}
+
+}  // namespace
+
+NTSTATUS OpenFilter(const Subdevice& subdevice, PFILE_OBJECT file) {
+    if (!file) return STATUS_INVALID_PARAMETER;
+    auto* filter = static_cast<FilterFile*>(ExAllocatePoolWithTag(NonPagedPool, sizeof(FilterFile), kFilterTag));
+    if (!filter) return STATUS_INSUFFICIENT_RESOURCES;
+    subdevice.unknown->AddRef();
+    filter->portUnknown = subdevice.unknown;
+    filter->port = subdevice.port;
+    file->FsContext = filter;
+    return STATUS_SUCCESS;
+}
+
+void CloseFilter(PFILE_OBJECT file) {
+    FilterFile* filter = FilterOf(file);
+    if (!filter) return;
+    file->FsContext = nullptr;
+    filter->portUnknown->Release();
+    ExFreePoolWithTag(filter, kFilterTag);
+}
+
+NTSTATUS DispatchFilterControl(PIRP irp) {
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    FilterFile* filter = FilterOf(stack->FileObject);
+    if (!filter || stack->Parameters.DeviceIoControl.IoControlCode != IOCTL_KS_PROPERTY)
+        return Complete(irp, STATUS_INVALID_DEVICE_REQUEST, 0);
+    const ULONG inputLength = stack->Parameters.DeviceIoControl.InputBufferLength;
+    const ULONG valueLength = stack->Parameters.DeviceIoControl.OutputBufferLength;
+    const PVOID userInput = stack->Parameters.DeviceIoControl.Type3InputBuffer;
+    const PVOID userValue = irp->UserBuffer;
+    if (inputLength < sizeof(KSPROPERTY) || !userInput) return Complete(irp, STATUS_INVALID_BUFFER_SIZE, 0);
+    if (valueLength && !userValue) return Complete(irp, STATUS_INVALID_PARAMETER, 0);
+
+    PoolCopy input(inputLength), value(valueLength);
+    if (!input.data || (valueLength && !value.data)) return Complete(irp, STATUS_INSUFFICIENT_RESOURCES, 0);
+    const bool fromUser = irp->RequestorMode != KernelMode;
+    ULONG verb = 0;
+    __try {
+        if (fromUser) ProbeForRead(userInput, inputLength, 1);
+        std::memcpy(input.data, userInput, inputLength);
+        verb = VerbOf(*reinterpret_cast<const KSPROPERTY*>(input.data));
+        // A set reads the value; a get or basic support writes it.
+        if (fromUser && valueLength) {
+            if (verb == KSPROPERTY_TYPE_SET) ProbeForRead(userValue, valueLength, 1);
+            else ProbeForWrite(userValue, valueLength, 1);
+        }
+        if (verb == KSPROPERTY_TYPE_SET && valueLength) std::memcpy(value.data, userValue, valueLength);
+    } __except (EXCEPTION_EXECUTE_HANDLER) {
+        return Complete(irp, GetExceptionCode(), 0);
+    }
+
+    PropertyCall call{input.data, inputLength, value.data, valueLength, irp};
+    NTSTATUS status = HandleLocked(*filter->port, call);
+    ULONG_PTR information = NT_ERROR(status) ? 0 : call.information;
+    if (information > valueLength && status != STATUS_BUFFER_OVERFLOW)
+        BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a property answer larger than its value buffer");
+    if (verb != KSPROPERTY_TYPE_SET && NT_SUCCESS(status) && information) {
+        __try {
+            std::memcpy(userValue, value.data, information);
+        } __except (EXCEPTION_EXECUTE_HANDLER) {
+            status = GetExceptionCode();
+            information = 0;
+        }
+    }
+    return Complete(irp, status, information);
+}
+
+}  // namespace pf::portcls

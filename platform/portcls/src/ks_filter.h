@@ -1,0 +1,47 @@
+// A subdevice's kernel-streaming filter: the file objects opened on it, and the property requests
+// (IOCTL_KS_PROPERTY) sent to them, which the port answers from the miniport's filter descriptor or
+// routes to the property items of the descriptor's automation tables.
+#pragma once
+
+#include "adapter_device.h"
+#include "port.h"
+
+namespace pf::portcls {
+
+// --- Descriptor records, read with the descriptor's strides ---
+const PCPIN_DESCRIPTOR& PinAt(const PCFILTER_DESCRIPTOR& filter, ULONG pin);
+const PCNODE_DESCRIPTOR& NodeAt(const PCFILTER_DESCRIPTOR& filter, ULONG node);
+// The item of an automation table for a set and id; null when the table (or the item) is absent.
+const PCPROPERTY_ITEM* FindPropertyItem(const PCAUTOMATION_TABLE* table, REFGUID set, ULONG id);
+
+// Stops the machine when a miniport describes a filter the port cannot serve: strides below the
+// record sizes, connections to pins or nodes that do not exist, two connections into one input.
+void CheckFilterDescriptor(const PCFILTER_DESCRIPTOR& filter);
+
+// One property request in kernel copies of the caller's buffers.
+struct PropertyCall {
+    const UCHAR* input;   // the KSPROPERTY and its instance data
+    ULONG inputLength;
+    PVOID value;
+    ULONG valueLength;
+    PIRP irp;
+    ULONG_PTR information = 0;  // the bytes of the value answered
+};
+
+// The verb of a request: KSPROPERTY_TYPE_GET, _SET or _BASICSUPPORT, or 0 for anything else.
+ULONG VerbOf(const KSPROPERTY& property);
+
+// Answers one request to the port's filter. The caller holds the filter's lock.
+NTSTATUS HandleFilterProperty(PortBase& port, PropertyCall& call);
+
+// --- File objects on a filter (FsContext holds the filter's record) ---
+NTSTATUS OpenFilter(const Subdevice& subdevice, PFILE_OBJECT file);
+void CloseFilter(PFILE_OBJECT file);
+// IRP_MJ_DEVICE_CONTROL on an adapter device: IOCTL_KS_PROPERTY on an open filter. Completes the
+// request.
+NTSTATUS DispatchFilterControl(PIRP irp);
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", as the registry writes identifiers.
+std::u16string GuidText(REFGUID guid);
+
+}  // namespace pf::portcls
