@@ -81,4 +81,10 @@ private:
     KIRQL m_LockIrql = PASSIVE_LEVEL;
     bool m_bInterruptConnected = false;
     bool m_bDpcsReady = false;
+    // The card lost its state in D2 or D3 and is reprogrammed on the way back to D0 (also via D1).
+    bool m_bContextLost = false;
+    // Held by a power change and by the poll thread's save, so that no save runs between the
+    // codecs' re-initialisation and the restore of the stored state.
+    KMUTEX m_PowerLock;
+    void ReprogramFromStoredState();
 };

@@ -22,7 +22,10 @@ NTSTATUS CreateAdapterCore(PUNKNOWN* unknown, REFCLSID, PUNKNOWN outer, POOL_TYP
     return STATUS_SUCCESS;
 }
 
-CAdapterCore::CAdapterCore(PUNKNOWN outer) : CUnknown(outer) { KeInitializeSpinLock(&m_Lock); }
+CAdapterCore::CAdapterCore(PUNKNOWN outer) : CUnknown(outer) {
+    KeInitializeSpinLock(&m_Lock);
+    KeInitializeMutex(&m_PowerLock, 0);
+}
 
 NTSTATUS CAdapterCore::NonDelegatingQueryInterface(REFIID iid, PVOID* out) {
     if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IAdapterCore)) {

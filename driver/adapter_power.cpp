@@ -19,7 +19,9 @@ void CAdapterCore::PollThread(PVOID context) {
         interval.QuadPart = kPollInterval;
         KeDelayExecutionThread(KernelMode, FALSE, &interval);
         adapter->m_pHardware->PollExternalRate(0);
+        KeWaitForSingleObject(&adapter->m_PowerLock, Executive, KernelMode, FALSE, nullptr);
         if (std::atomic_ref<UCHAR>(adapter->m_bSettingsChanged).load()) adapter->SaveSettings();
+        KeReleaseMutex(&adapter->m_PowerLock, FALSE);
     }
     PsTerminateSystemThread(STATUS_SUCCESS);
 }
@@ -35,9 +37,41 @@ void CAdapterCore::RestoreRegisters() {
     for (const MtSaved& saved : m_MtSave) m_pHardware->WriteRegister(2, saved.index, saved.value, 1);
 }
 
+void CAdapterCore::ReprogramFromStoredState() {
+    // The codec re-initialisation programs its defaults into the stored levels, gains and record
+    // source; the user's values are put back and programmed again, and the codec's speed follows
+    // the current rate (a locked rate is not set again by the restore).
+    CCardHardware* hw = m_pHardware;
+    UCHAR levels[sizeof hw->m_DacLevel], mutes[sizeof hw->m_DacMute];
+    USHORT gains[RTL_NUMBER_OF(hw->m_AdcGain)];
+    RtlCopyMemory(levels, hw->m_DacLevel, sizeof levels);
+    RtlCopyMemory(mutes, hw->m_DacMute, sizeof mutes);
+    RtlCopyMemory(gains, hw->m_AdcGain, sizeof gains);
+    const ULONG recordSource = hw->m_dwRecordSource;
+    const ULONG rate = hw->m_dwCurrentRate;
+
+    RestoreRegisters();
+    hw->InitGpio();
+    hw->InitDacCodec();
+    hw->InitAc97Codec();
+    RestoreSettings();
+    hw->InitReceiver();
+    hw->SetDigInSource(hw->m_dwDigInSource);
+    hw->Ac97Write(0x02, 0);
+
+    RtlCopyMemory(hw->m_DacLevel, levels, sizeof levels);
+    RtlCopyMemory(hw->m_DacMute, mutes, sizeof mutes);
+    for (ULONG index = 0; index < 8; ++index) hw->ApplyDacChannel(index);  // the channels the master feeds
+    RtlCopyMemory(hw->m_AdcGain, gains, sizeof gains);
+    hw->SetRecordSource(recordSource);
+    constexpr UCHAR kCodecSpeed = 23;
+    hw->CodecWrite(kCodecSpeed, rate >= 88200 ? 0x1A : 0x12);
+}
+
 void CAdapterCore::PowerChangeState(POWER_STATE newState) {
     const ULONG d = ULONG(newState.DeviceState);
     if (d == m_PowerState || !m_pHardware) return;
+    KeWaitForSingleObject(&m_PowerLock, Executive, KernelMode, FALSE, nullptr);
     switch (d) {
     case PowerDeviceD3:
         SaveRegisters();
@@ -46,11 +80,13 @@ void CAdapterCore::PowerChangeState(POWER_STATE newState) {
             m_pInterruptSync->Disconnect();
             m_bInterruptConnected = false;
         }
+        m_bContextLost = true;
         m_PowerState = PowerDeviceD3;
         break;
     case PowerDeviceD2:
         SaveRegisters();
         SaveSettings();
+        m_bContextLost = true;
         m_PowerState = PowerDeviceD2;
         break;
     case PowerDeviceD1:
@@ -58,23 +94,19 @@ void CAdapterCore::PowerChangeState(POWER_STATE newState) {
         m_PowerState = PowerDeviceD1;
         break;
     case PowerDeviceD0:
-        if (m_PowerState == PowerDeviceD3 || m_PowerState == PowerDeviceD2) {
-            RestoreRegisters();
-            m_pHardware->InitGpio();
-            m_pHardware->InitDacCodec();
-            m_pHardware->InitAc97Codec();
-            RestoreSettings();
-            m_pHardware->InitReceiver();
-            m_pHardware->SetDigInSource(m_pHardware->m_dwDigInSource);
-            m_pHardware->Ac97Write(0x02, 0);
-            if (m_pInterruptSync && !m_bInterruptConnected && NT_SUCCESS(m_pInterruptSync->Connect()))
-                m_bInterruptConnected = true;
+        // A card that went through D2 or D3 (also on its way up through D1) is reprogrammed.
+        if (m_bContextLost) {
+            ReprogramFromStoredState();
+            m_bContextLost = false;
         }
+        if (m_pInterruptSync && !m_bInterruptConnected && NT_SUCCESS(m_pInterruptSync->Connect()))
+            m_bInterruptConnected = true;
         m_PowerState = PowerDeviceD0;
         break;
     default:
         break;
     }
+    KeReleaseMutex(&m_PowerLock, FALSE);
 }
 
 NTSTATUS CAdapterCore::QueryPowerChangeState(POWER_STATE newState) {

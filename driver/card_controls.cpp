@@ -47,30 +47,27 @@ NTSTATUS CCardHardware::SetSampleRate(ULONG Rate) {
     if (m_bRateLocked) return Rate == m_dwCurrentRate ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
     if (m_bPlayBusy || m_bRecordBusy) return STATUS_UNSUCCESSFUL;
 
-    NTSTATUS status = STATUS_SUCCESS;
-    CodecWrite(dev::kCodecSpeed, dev::kSpeedNormal);
-    if (m_bSpdifNonAudio) {
-        WriteRegister(CARD_BANK_MULTITRACK, mt::kSpdifStatus, kSpdifStatusNonAudio, 2);
-    } else if (m_bSpdifCopy) {
-        USHORT word = 0;
-        status = STATUS_INVALID_PARAMETER;
-        for (const SpdifStatusEntry& e : kSpdifStatus)
-            if (e.rate == Rate) {
-                word = e.word;
-                status = STATUS_SUCCESS;
-            }
-        WriteRegister(CARD_BANK_MULTITRACK, mt::kSpdifStatus, word, 2);
-    }
+    // A rate that would be refused is refused before anything reaches the card, so that the card
+    // and the stored rate always agree.
     const RateEntry* entry = FindRate(Rate);
     if (!entry) return STATUS_INVALID_PARAMETER;
+    USHORT spdifWord = kSpdifStatusNonAudio;
+    if (!m_bSpdifNonAudio && m_bSpdifCopy) {
+        const SpdifStatusEntry* status = nullptr;
+        for (const SpdifStatusEntry& e : kSpdifStatus)
+            if (e.rate == Rate) status = &e;
+        if (!status) return STATUS_INVALID_PARAMETER;
+        spdifWord = status->word;
+    }
+
+    CodecWrite(dev::kCodecSpeed, dev::kSpeedNormal);
+    if (m_bSpdifNonAudio || m_bSpdifCopy) WriteRegister(CARD_BANK_MULTITRACK, mt::kSpdifStatus, spdifWord, 2);
     if (entry->fast) CodecWrite(dev::kCodecSpeed, dev::kSpeedDouble);
     WriteRegister(CARD_BANK_MULTITRACK, mt::kRate, entry->code, 1);
     ModifyRegister(CARD_BANK_MULTITRACK, mt::kRateMode, mt::kRateHigh, (entry->high ? MODIFY_SET : 0) | MODIFY_LOCKED | 1);
-    if (NT_SUCCESS(status)) {
-        m_dwCurrentRate = Rate;
-        SetDirty();
-    }
-    return status;
+    m_dwCurrentRate = Rate;
+    SetDirty();
+    return STATUS_SUCCESS;
 }
 
 NTSTATUS CCardHardware::IsSupportedRate(ULONG Rate) {
@@ -79,6 +76,9 @@ NTSTATUS CCardHardware::IsSupportedRate(ULONG Rate) {
 }
 
 void CCardHardware::SetClockSource(ULONG Source) {
+    // Any nonzero source programs the external clock; it is stored as 1 so that the driver and the
+    // card agree.
+    if (Source) Source = 1;
     if (Source) {
         ModifyRegister(CARD_BANK_MULTITRACK, mt::kRate, mt::kRateFromSpdif, MODIFY_SET | MODIFY_LOCKED | 1);
         ModifyRegister(CARD_BANK_MULTITRACK, mt::kRateMode, mt::kRateHigh, MODIFY_LOCKED | 1);

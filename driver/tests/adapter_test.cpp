@@ -185,22 +185,33 @@ TEST_F(AdapterTest, TheCardIsSavedAtThePollThreadsNextTurn) {
 }
 
 TEST_F(AdapterTest, PowerDownAndUpKeepsTheCardsSettings) {
+    using Path = std::vector<DEVICE_POWER_STATE>;
+    const Path paths[] = {{PowerDeviceD2, PowerDeviceD0}, {PowerDeviceD3, PowerDeviceD0},
+                          {PowerDeviceD3, PowerDeviceD1, PowerDeviceD0}};
     CCardHardware* hw = Adapter()->GetHardware();
     hw->SetDacLevel(0x10001, 77);
-    hw->SetSampleRate(48000);
+    hw->SetDacLevel(1, 127);  // equal to the start-up value: programmed again all the same
+    hw->SetRecordSource(5);   // microphone: gain slot 3
+    hw->SetAdcGain(3, 20, 3);
+    ASSERT_EQ(hw->SetSampleRate(96000), STATUS_SUCCESS);
     auto& dac = machine.CardModel(0).Dac();
-    const USHORT before = dac.Register(2);
-    for (DEVICE_POWER_STATE down : {PowerDeviceD2, PowerDeviceD3}) {
-        SCOPED_TRACE(down);
-        EXPECT_EQ(pf::SendDevicePowerRequest(machine.Card(0).fdo, IRP_MN_SET_POWER, down), STATUS_SUCCESS);
-        EXPECT_EQ(Adapter()->PowerState(), ULONG(down));
-        EXPECT_EQ(machine.Kern().Interrupts().ConnectedCount() == 0, down == PowerDeviceD3);
-        EXPECT_EQ(pf::SendDevicePowerRequest(machine.Card(0).fdo, IRP_MN_SET_POWER, PowerDeviceD0), STATUS_SUCCESS);
-        EXPECT_EQ(Adapter()->PowerState(), ULONG(PowerDeviceD0));
+    USHORT before[30];
+    for (unsigned r = 0; r < 30; ++r) before[r] = dac.Register(r);
+    EXPECT_EQ(before[23], 0x1A);  // double speed from 88.2 kHz on
+    for (const Path& path : paths) {
+        SCOPED_TRACE(testing::Message() << "down to D" << path[0] - 1 << " in " << path.size() << " steps");
+        for (DEVICE_POWER_STATE state : path) {
+            EXPECT_EQ(pf::SendDevicePowerRequest(machine.Card(0).fdo, IRP_MN_SET_POWER, state), STATUS_SUCCESS);
+            EXPECT_EQ(Adapter()->PowerState(), ULONG(state));
+            if (state == PowerDeviceD3) {
+                EXPECT_EQ(machine.Kern().Interrupts().ConnectedCount(), 0u);
+            }
+        }
         EXPECT_EQ(machine.Kern().Interrupts().ConnectedCount(), 1u);
         EXPECT_EQ(hw->GetDacLevel(0x10001), 77);
-        EXPECT_EQ(dac.Register(2), before);
-        EXPECT_EQ(hw->m_dwCurrentRate, 48000u);
+        EXPECT_EQ(hw->m_dwRecordSource, 5u);
+        EXPECT_EQ(hw->m_dwCurrentRate, 96000u);
+        for (unsigned r = 0; r < 30; ++r) EXPECT_EQ(dac.Register(r), before[r]) << "codec register " << r;
     }
 }
 

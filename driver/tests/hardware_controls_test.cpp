@@ -68,8 +68,9 @@ const ControlCase kCases[] = {
     {"Rate192kWithTheCopyOn", CopyOn, [](CCardHardware& hw) { return hw.SetSampleRate(192000); }, STATUS_SUCCESS,
      CodecWrites{{23, 0x12}, {23, 0x1A}}, {{M, 0x3C, 2, 0x6000}, {M, 0x01, 1, 14}, {M, 0x02, 1, 0x08}},
      [](CCardHardware& hw, Card&) { EXPECT_EQ(hw.m_dwCurrentRate, 192000u); }, 1},
-    {"Rate22050WithTheCopyOnProgramsTheCodeButFails", CopyOn, [](CCardHardware& hw) { return hw.SetSampleRate(22050); },
-     STATUS_INVALID_PARAMETER, CodecWrites{{23, 0x12}}, {{M, 0x3C, 2, 0}, {M, 0x01, 1, 9}},
+    // A refused rate writes nothing: the card keeps the rate the driver reports.
+    {"Rate22050WithTheCopyOnIsRefusedUntouched", CopyOn, [](CCardHardware& hw) { return hw.SetSampleRate(22050); },
+     STATUS_INVALID_PARAMETER, CodecWrites{}, {{M, 0x01, 1, 8}},
      [](CCardHardware& hw, Card&) { EXPECT_EQ(hw.m_dwCurrentRate, 44100u); }, 0},
     {"Rate96kOfANonAudioStream", [](CCardHardware& hw) { hw.m_bSpdifNonAudio = 1; },
      [](CCardHardware& hw) { return hw.SetSampleRate(96000); }, STATUS_SUCCESS, CodecWrites{{23, 0x12}, {23, 0x1A}},
@@ -77,11 +78,14 @@ const ControlCase kCases[] = {
     {"Rate64kIsProgrammable", Nothing, [](CCardHardware& hw) { return hw.SetSampleRate(64000); }, STATUS_SUCCESS,
      CodecWrites{{23, 0x12}}, {{M, 0x01, 1, 15}}, NoCheck, 1},
     {"UnknownRate", Nothing, [](CCardHardware& hw) { return hw.SetSampleRate(12345); }, STATUS_INVALID_PARAMETER,
-     CodecWrites{{23, 0x12}}, {{M, 0x01, 1, 8}}, [](CCardHardware& hw, Card&) { EXPECT_EQ(hw.m_dwCurrentRate, 44100u); }, 0},
+     CodecWrites{}, {{M, 0x01, 1, 8}}, [](CCardHardware& hw, Card&) { EXPECT_EQ(hw.m_dwCurrentRate, 44100u); }, 0},
 
     // --- Clock and routing ---
     {"ExternalClock", [](CCardHardware& hw) { hw.SetSampleRate(192000); }, Do([](CCardHardware& hw) { hw.SetClockSource(1); }),
      STATUS_SUCCESS, CodecWrites{}, {{M, 0x01, 1, 14 | 0x10}, {M, 0x02, 1, 0}},
+     [](CCardHardware& hw, Card&) { EXPECT_EQ(hw.m_dwClockSource, 1u); }, 0},
+    {"AnyNonzeroClockSourceIsStoredAsExternal", Nothing, Do([](CCardHardware& hw) { hw.SetClockSource(5); }),
+     STATUS_SUCCESS, CodecWrites{}, {{M, 0x01, 1, 8 | 0x10}},
      [](CCardHardware& hw, Card&) { EXPECT_EQ(hw.m_dwClockSource, 1u); }, 0},
     {"InternalClockTakesTheOutputsOffTheDigitalInput",
      [](CCardHardware& hw) { hw.SetClockSource(1), hw.SetOut0Source(2); }, Do([](CCardHardware& hw) { hw.SetClockSource(0); }),
