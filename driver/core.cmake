@@ -19,6 +19,7 @@ kestrune_test(qv1724ht_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/adapter_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/api_end_to_end_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/control_device_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/driver_rules_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/driver_start_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_miniports.cpp
   LIBS qv1724ht_code pf_machine pf_card QVKestruneht)
