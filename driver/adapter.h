@@ -47,6 +47,7 @@ public:
     static void PollThread(PVOID context);
 
     ULONG PowerState() const { return m_PowerState; }
+    ULONG SaveCount() const { return m_SaveCount; }
     bool SettingsChanged() const { return m_bSettingsChanged != 0; }
 
 private:
@@ -86,5 +87,6 @@ private:
     // Held by a power change and by the poll thread's save, so that no save runs between the
     // codecs' re-initialisation and the restore of the stored state.
     KMUTEX m_PowerLock;
+    ULONG m_SaveCount = 0;  // saves that reached the registry (for tests and the report)
     void ReprogramFromStoredState();
 };

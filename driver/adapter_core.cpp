@@ -102,10 +102,13 @@ NTSTATUS CAdapterCore::Init(IResourceList* resources, PDEVICE_OBJECT device) {
 CAdapterCore::~CAdapterCore() {
     // No slot of the card table may point at this adapter once it is gone.
     RemoveCard(this);
-    if (m_pInterruptSync) {
-        if (m_bInterruptConnected) m_pInterruptSync->Disconnect();
-        m_pInterruptSync->Release();
-        m_pInterruptSync = nullptr;
+    // The card raises nothing more; the poll thread ends; then no DPC runs or is queued while the
+    // interrupt goes, and one that its last service routine queued has run before the objects the
+    // DPCs use are freed.
+    const bool ports = m_pHardware && m_CtrlBase && m_MtBase;
+    if (ports) {
+        m_pHardware->WriteRegister(2, 0x03, 0xFF, 1);
+        m_pHardware->WriteRegister(1, 0x01, 0xFE, 1);
     }
     if (m_pPollThread) {
         std::atomic_ref<UCHAR>(m_bStop).store(1);
@@ -113,15 +116,23 @@ CAdapterCore::~CAdapterCore() {
         ObDereferenceObject(m_pPollThread);
         m_pPollThread = nullptr;
     }
-    if (m_bDpcsReady) {
+    auto flushDpcs = [this] {
+        if (!m_bDpcsReady) return;
         KeRemoveQueueDpc(&m_PeriodDpc);
         KeRemoveQueueDpc(&m_RemoteDpc);
         KeFlushQueuedDpcs();
+    };
+    flushDpcs();
+    if (m_pInterruptSync) {
+        if (m_bInterruptConnected) m_pInterruptSync->Disconnect();
+        flushDpcs();
+        m_pInterruptSync->Release();
+        m_pInterruptSync = nullptr;
     }
     delete m_pAsioEngine;
     m_pAsioEngine = nullptr;
     if (m_pHardware) {
-        if (m_CtrlBase && m_MtBase) {
+        if (ports) {
             m_pHardware->WriteRegister(2, 0x03, 0xFF, 1);
             m_pHardware->WriteRegister(2, 0x18, 0x00, 1);
             m_pHardware->WriteRegister(2, 0x1A, 0xF7, 1);

@@ -245,7 +245,10 @@ NTSTATUS CAdapterCore::SaveSettings() {
     std::atomic_ref<UCHAR>(m_bSettingsChanged).store(0);
     PREGISTRYKEY driverKey, settings;
     NTSTATUS status = OpenSettingsKey(&driverKey, &settings);
-    if (NT_SUCCESS(status) && m_pHardware) WriteSavedValues(settings);
+    if (NT_SUCCESS(status) && m_pHardware) {
+        WriteSavedValues(settings);
+        ++m_SaveCount;
+    }
     ReleaseKeys(driverKey, settings);
     return status;
 }

@@ -172,13 +172,17 @@ protected:
 
 TEST_F(AdapterTest, TheCardIsSavedAtThePollThreadsNextTurn) {
     CCardHardware* hw = Adapter()->GetHardware();
-    SleepMs(300);  // one quiet turn
+    SleepMs(300);  // the start-up's own changes are saved at the first turn
     EXPECT_FALSE(Adapter()->SettingsChanged());
+    const ULONG saves = Adapter()->SaveCount();
+    SleepMs(1000);  // quiet turns save nothing
+    EXPECT_EQ(Adapter()->SaveCount(), saves);
     hw->SetDacLevel(1, 100);
     hw->SetDacLevel(1, 101);
     EXPECT_TRUE(Adapter()->SettingsChanged());
     SleepMs(260);
     EXPECT_FALSE(Adapter()->SettingsChanged());
+    EXPECT_EQ(Adapter()->SaveCount(), saves + 1);
     ULONG value = 0;
     EXPECT_EQ(Adapter()->ReadSetting(u"WMFrontVol_L", &value), STATUS_SUCCESS);
     EXPECT_EQ(value, 101u);
@@ -219,16 +223,21 @@ struct IsrCase {
     const char* what;
     bool asio;
     bool spdifCopy;
-    ULONG dmaStatus;  // multi-track 0x00 bits raised
+    ULONG dmaStatus;     // multi-track 0x00 bits raised
+    ULONG extraStatus;   // controller 0x02 bits raised besides (0x80: the MIDI port's receive)
     int notifiedSlot0;
     int notifiedSlot2;
+    int notifiedSlot1;
 };
 
 TEST_F(AdapterTest, TheInterruptRoutineHandsEachPeriodToItsClient) {
     const IsrCase cases[] = {
-        {"play with no engine", false, false, 0x01, 1, 0},
-        {"play with ASIO acquired goes to the DPC", true, false, 0x01, 0, 0},
-        {"play and record together", false, false, 0x03, 1, 1},
+        {"play with no engine", false, false, 0x01, 0, 1, 0, 0},
+        {"play with ASIO acquired goes to the DPC", true, false, 0x01, 0, 0, 0, 0},
+        {"play and record together", false, false, 0x03, 0, 1, 1, 0},
+        {"play with the S/PDIF copy acknowledges both", false, true, 0x81, 0, 1, 0, 0},
+        {"a DMA FIFO error alone is acknowledged", false, false, 0x08, 0, 0, 0, 0},
+        {"the second play engine", false, false, 0x10, 0, 0, 0, 1},
     };
     CCardHardware* hw = Adapter()->GetHardware();
     for (const IsrCase& c : cases) {
@@ -239,14 +248,29 @@ TEST_F(AdapterTest, TheInterruptRoutineHandsEachPeriodToItsClient) {
         hw->m_bRecordBusy = 1;
         hw->WriteRegister(2, 0x03, 0x00, 1);  // every multi-track interrupt let through
         hw->WriteRegister(1, 0x01, 0x00, 1);
+        if (c.extraStatus) machine.CardModel(0).RaiseControllerStatus(std::uint8_t(c.extraStatus));
         machine.CardModel(0).RaiseDmaStatus(std::uint8_t(c.dmaStatus));
         SleepMs(1);
         EXPECT_EQ(g_NotifiedSlots[0].load(), c.notifiedSlot0);
+        EXPECT_EQ(g_NotifiedSlots[1].load(), c.notifiedSlot1);
         EXPECT_EQ(g_NotifiedSlots[2].load(), c.notifiedSlot2);
         EXPECT_EQ(hw->ReadRegister(2, 0x00, 1) & c.dmaStatus, 0u);  // acknowledged
         EXPECT_FALSE(machine.CardModel(0).InterruptAsserted());
     }
     hw->m_bAsioActive = 0;
+}
+
+TEST_F(AdapterTest, TheMidiReceiveInterruptIsDeclinedWithTheDmaEventLeftPending) {
+    CCardHardware* hw = Adapter()->GetHardware();
+    for (auto& n : g_NotifiedSlots) n = 0;
+    hw->WriteRegister(2, 0x03, 0x00, 1);
+    hw->WriteRegister(1, 0x01, 0x00, 1);
+    machine.CardModel(0).RaiseControllerStatus(0x80);
+    machine.CardModel(0).RaiseDmaStatus(0x01);
+    SleepMs(1);
+    EXPECT_EQ(g_NotifiedSlots[0].load(), 0);
+    EXPECT_EQ(hw->ReadRegister(2, 0x00, 1) & 0x01, 0x01u);  // the play event waits for a later call
+    EXPECT_EQ(hw->ReadRegister(1, 0x02, 1) & 0x80, 0x80u);  // the MIDI port's routine's to take
 }
 
 }  // namespace

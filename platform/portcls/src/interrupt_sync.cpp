@@ -1,5 +1,6 @@
 // The interrupt-sync object: one interrupt connection whose service routine runs the driver's
 // registered routines by the object's mode, and the synchronised call that excludes them.
+#include <atomic>
 #include <new>
 
 #include "pf/interrupts.h"
@@ -24,7 +25,8 @@ public:
     DECLARE_STD_UNKNOWN();
 
     NTSTATUS STDMETHODCALLTYPE CallSynchronizedRoutine(PINTERRUPTSYNCROUTINE routine, PVOID context) override {
-        if (!m_pInterrupt) {
+        PKINTERRUPT interrupt = std::atomic_ref<PKINTERRUPT>(m_pInterrupt).load();
+        if (!interrupt) {
             // Not connected: exclusion from the routines is the object's lock alone.
             KIRQL old;
             KeAcquireSpinLock(&m_Lock, &old);
@@ -33,7 +35,7 @@ public:
             return status;
         }
         SyncCall call{this, routine, context, STATUS_SUCCESS};
-        KeSynchronizeExecution(m_pInterrupt, RunSynchronized, &call);
+        KeSynchronizeExecution(interrupt, RunSynchronized, &call);
         return call.status;
     }
     KINTERRUPT* STDMETHODCALLTYPE GetKInterrupt() override { return m_pInterrupt; }
@@ -43,9 +45,9 @@ public:
                                   KIRQL(m_Level), 0, TRUE, 1, FALSE);
     }
     void STDMETHODCALLTYPE Disconnect() override {
-        if (!m_pInterrupt) return;
-        IoDisconnectInterrupt(m_pInterrupt);
-        m_pInterrupt = nullptr;
+        // Synchronised calls that start from now on take the object's own lock.
+        PKINTERRUPT interrupt = std::atomic_ref<PKINTERRUPT>(m_pInterrupt).exchange(nullptr);
+        if (interrupt) IoDisconnectInterrupt(interrupt);
     }
     NTSTATUS STDMETHODCALLTYPE RegisterServiceRoutine(PINTERRUPTSYNCROUTINE routine, PVOID context,
                                                       BOOLEAN first) override {
