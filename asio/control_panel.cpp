@@ -4,7 +4,9 @@
 
 #include "asio_driver.h"
 #include "asio_trace.h"
+#include "shellapi.h"
 #include "winreg.h"
+#include "winuser.h"
 
 namespace {
 
@@ -41,9 +43,9 @@ ASIOError AsioDriver::controlPanel() {
     AsioTrace("AsioDriver::controlPanel");
     char file[kPanelPathSize] = {};
     if (ControlPanelFile(file)) {
-        // Programs cannot be started on this machine yet (no shell): the panel counts as not found.
-        AsioTrace("controlPanel: %s -ASIO", file);
+        HINSTANCE started = ShellExecuteA(nullptr, "open", file, "-ASIO", nullptr, SW_SHOWNORMAL);
+        if (reinterpret_cast<ULONG_PTR>(started) > 32) return ASE_OK;
     }
-    AsioTrace("ASIO ControlPanel not found");
+    MessageBoxA(nullptr, "ASIO ControlPanel not found", "ASIO", MB_OK);
     return ASE_HWMalfunction;
 }

@@ -11,6 +11,7 @@
 #include "ice_api.h"
 #include "pf/asio_install.h"
 #include "pf/machine.h"
+#include "pf/shell_log.h"
 
 namespace {
 
@@ -154,8 +155,34 @@ TEST_F(AsioDriverTest, IdentityClockAndSizes) {
     EXPECT_EQ(clocks[0].isCurrentSource, ASIOTrue);
     EXPECT_EQ(asio->setClockSource(0), ASE_InvalidParameter);
     EXPECT_EQ(asio->future(kAsioCanTimeInfo, nullptr), ASE_NotPresent);
-    // No mixer App Paths entry on this machine.
+}
+
+TEST_F(AsioDriverTest, TheControlPanelIsStartedFromTheMixersAppPathsEntry) {
+    ASSERT_NE(Create(), nullptr);
+    // No mixer App Paths entry on this machine: the message and a failure.
+    pf::ClearShellLog();
     EXPECT_EQ(asio->controlPanel(), ASE_HWMalfunction);
+    EXPECT_TRUE(pf::ShellExecuteCalls().empty());
+    ASSERT_EQ(pf::MessageBoxCalls().size(), 1u);
+    EXPECT_EQ(pf::MessageBoxCalls()[0].text, "ASIO ControlPanel not found");
+    EXPECT_EQ(pf::MessageBoxCalls()[0].caption, "ASIO");
+
+    // With the entry, the panel beside the mixer is started with "-ASIO" (here it is not installed,
+    // so the start fails and the message follows).
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\KestruneMixer.exe",
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char path[] = "C:\\Program Files\\Kestrune";
+    RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path);
+    RegCloseKey(key);
+    pf::ClearShellLog();
+    EXPECT_EQ(asio->controlPanel(), ASE_HWMalfunction);
+    ASSERT_EQ(pf::ShellExecuteCalls().size(), 1u);
+    EXPECT_EQ(pf::ShellExecuteCalls()[0].operation, "open");
+    EXPECT_EQ(pf::ShellExecuteCalls()[0].file, "C:\\Program Files\\Kestrune\\KestruneAsioCpl.exe");
+    EXPECT_EQ(pf::ShellExecuteCalls()[0].parameters, "-ASIO");
+    EXPECT_EQ(pf::MessageBoxCalls().size(), 1u);
 }
 
 struct RateCase {
