@@ -3,6 +3,8 @@
 #include <initializer_list>
 
 #include "card_hardware.h"
+#include "card_registers.h"
+#include "wave_miniport.h"
 
 ULONG AsioBufferSizes[kAsioBufferSizeCount] = {192, 256, 336, 512, 800, 1024, 1344, 1450, 1600, 1800, 2048, 2688};
 
@@ -12,6 +14,23 @@ constexpr CCHAR kBufferSwitchBoost = 8;
 constexpr ULONG kPlayDmaBit = 0x01;
 constexpr ULONG kRecordDmaBit = 0x02;
 constexpr ULONG kNoMirror = 0xFFFFFFFF;
+constexpr ULONG kPlayChannel = 0;    // the wave miniport's multichannel play DMA channel
+constexpr ULONG kRecordChannel = 2;  // ... and its record DMA channel from the ADC
+constexpr ULONG kMt = CARD_BANK_MULTITRACK;
+constexpr ULONG kStartReadLimit = 5001;
+constexpr ULONG kStartLead = 384;  // record words the record DMA runs ahead before play starts
+
+// Words a DMA engine has left in its buffer, from its remaining-count register.
+ULONG RemainingWords(CCardHardware* hw, ULONG reg) {
+    const ULONG n = hw->ReadRegister(kMt, reg, 2);
+    return n == 0xFFFF ? 0 : n + 1;
+}
+
+// The allocated bytes of a wave DMA channel, or 0 without one.
+ULONG AllocatedBytes(CWaveMiniport* wave, ULONG index) {
+    CContigDmaChannel* channel = wave ? wave->GetDmaChannel(index) : nullptr;
+    return channel && channel->SystemAddress() ? channel->AllocatedBytes() : 0;
+}
 }  // namespace
 
 void* CAsioEngine::operator new(size_t size, POOL_TYPE pool, ULONG tag) {
@@ -42,10 +61,19 @@ CAsioEngine::~CAsioEngine() {
 }
 
 void CAsioEngine::ClipBufferSizes(IAdapterCore* adapter) {
-    // The DMA channels come from the wave miniport; without one nothing can be clipped.
     m_pAdapter = adapter;
     m_pWaveMiniport = adapter->GetWaveMiniport();
     if (m_BufferSize == 0) m_BufferSize = kDefaultBufferSize;
+    // Two halves of eight play words and two record words a frame.
+    const ULONG play = AllocatedBytes(m_pWaveMiniport, kPlayChannel) / 32 & ~3u;
+    const ULONG record = AllocatedBytes(m_pWaveMiniport, kRecordChannel) / 8 & ~3u;
+    m_MaxBlockSize = (play < record ? play : record) / 2;
+    m_BlockSize = m_MaxBlockSize;
+    LONG i = LONG(kAsioBufferSizeCount) - 1;
+    while (i >= 0 && AsioBufferSizes[i] > m_MaxBlockSize) AsioBufferSizes[i--] = 0;
+    // Not even the smallest size fits: buffer and block keep the largest block size.
+    const ULONG fits = i >= 0 ? AsioBufferSizes[i] : m_MaxBlockSize;
+    if (m_BufferSize > fits) m_BufferSize = m_BlockSize = fits;
 }
 
 NTSTATUS CAsioEngine::AcquireAsio(UCHAR value, PFILE_OBJECT owner) {
@@ -72,9 +100,32 @@ NTSTATUS CAsioEngine::AsioOutputReady(ULONG clientHalf) {
 
 NTSTATUS CAsioEngine::StartAsio() {
     if (m_bAcquired != 1) return STATUS_UNSUCCESSFUL;
-    // The play and record DMA buffers are the wave miniport's; until they are laid out there is
-    // nothing to start.
-    return STATUS_UNSUCCESSFUL;
+    CCardHardware* hw = m_pAdapter->GetHardware();
+    CContigDmaChannel* play = m_pWaveMiniport ? m_pWaveMiniport->GetDmaChannel(kPlayChannel) : nullptr;
+    CContigDmaChannel* record = m_pWaveMiniport ? m_pWaveMiniport->GetDmaChannel(kRecordChannel) : nullptr;
+    if (!hw || !play || !record || !play->SystemAddress() || !record->SystemAddress() || !m_BlockSize)
+        return STATUS_UNSUCCESSFUL;
+    const ULONG bs = m_BlockSize;
+    m_pAdapter->Lock();
+    hw->WriteRegister(kMt, 0x19, 0, 1);  // eight-channel frames
+    hw->WriteRegister(kMt, 0x10, play->PhysicalAddress().LowPart, 4);
+    hw->WriteRegister(kMt, 0x14, 16 * bs - 1, 2);
+    hw->WriteRegister(kMt, 0x1C, 8 * bs - 1, 2);
+    m_pAdapter->Unlock();
+    m_pAdapter->Lock();
+    hw->WriteRegister(kMt, hwregs::mt::kRecordAddress, record->PhysicalAddress().LowPart, 4);
+    hw->WriteRegister(kMt, hwregs::mt::kRecordSize, 4 * bs - 1, 2);
+    hw->WriteRegister(kMt, hwregs::mt::kRecordPeriod, 2 * bs - 1, 2);
+    hw->m_Measure.BufferBytes = (4 * bs - 1) * 4;
+    m_pAdapter->Unlock();
+    hw->WriteRegister(kMt, hwregs::mt::kInterruptMask, 0x01, 1);
+    hw->StartDma(kRecordDmaBit, kNoMirror, 2, 1);
+    // The record DMA runs a little ahead, so that each exchange finds a whole record half.
+    for (ULONG n = 0; n < kStartReadLimit; ++n)
+        if (hw->ReadRegister(kMt, hwregs::mt::kRecordSize, 2) >= 4 * bs + kStartLead) break;
+    hw->StartDma(kPlayDmaBit, kNoMirror, 0, 1);
+    m_bRunning = 1;
+    return STATUS_SUCCESS;
 }
 
 NTSTATUS CAsioEngine::StopAsio() {
@@ -116,10 +167,20 @@ NTSTATUS CAsioEngine::SetBlockSize(ULONG frames) {
     m_RecordDmaSize = 4 * frames;
     RtlZeroMemory(m_OutputEnable, sizeof m_OutputEnable);
     RtlZeroMemory(m_InputEnable, sizeof m_InputEnable);
-    // The halves are laid out in the wave miniport's DMA buffers; without them the size is refused.
+    // The halves are laid out in the wave miniport's DMA buffers.
     m_PlayHalf[0] = m_PlayHalf[1] = nullptr;
     m_RecordHalf[0] = m_RecordHalf[1] = nullptr;
-    return STATUS_UNSUCCESSFUL;
+    CContigDmaChannel* play = m_pWaveMiniport ? m_pWaveMiniport->GetDmaChannel(kPlayChannel) : nullptr;
+    CContigDmaChannel* record = m_pWaveMiniport ? m_pWaveMiniport->GetDmaChannel(kRecordChannel) : nullptr;
+    if (!play || !record || !play->SystemAddress() || !record->SystemAddress() || play->AllocatedBytes() <= 8 * frames ||
+        record->AllocatedBytes() <= 2 * frames)
+        return STATUS_UNSUCCESSFUL;
+    m_PlayHalf[0] = play->Words();
+    m_PlayHalf[1] = m_PlayHalf[0] + 8 * frames;
+    m_RecordHalf[0] = record->Words();
+    m_RecordHalf[1] = m_RecordHalf[0] + 2 * frames;
+    RtlZeroMemory(m_PlayHalf[0], 64 * SIZE_T(frames));
+    return STATUS_SUCCESS;
 }
 
 NTSTATUS CAsioEngine::EnableOutput(ULONG channel) {
@@ -178,8 +239,29 @@ NTSTATUS CAsioEngine::ReleaseAsio() {
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CAsioEngine::ExchangeAsioBuffers(PUCHAR, ULONG) {
-    // Nothing to copy until the halves are laid out in the DMA buffers.
+NTSTATUS CAsioEngine::ExchangeAsioBuffers(PUCHAR block, ULONG inputLength) {
+    if (m_bAcquired != 1) return STATUS_SUCCESS;
+    CCardHardware* hw = m_pAdapter->GetHardware();
+    const ULONG bs = m_BlockSize;
+    if (!hw || !bs || !m_PlayHalf[0] || !m_RecordHalf[0]) return STATUS_SUCCESS;
+    const ULONG half = m_HalfFlag & 1;
+    const SIZE_T outputs = SIZE_T(inputLength & ~3u) + 64 * SIZE_T(bs);
+    // The play half the DMA is not playing gets the outputs.
+    const ULONG playLeft = RemainingWords(hw, 0x14) & ~7u;
+    PULONG free = playLeft < m_PlayDmaSize / 2 ? m_PlayHalf[0] : m_PlayHalf[1];
+    for (ULONG k = 0; k < ICEAPI_ASIO_OUTPUTS; ++k) {
+        if (!m_OutputEnable[k]) continue;
+        const auto* source = reinterpret_cast<const ULONG*>(block + outputs + 8 * SIZE_T(bs) * k + 4 * SIZE_T(bs) * half);
+        for (ULONG j = 0; j < bs; ++j) free[8 * j + k] = source[j];
+    }
+    // The record half the DMA has finished gives the inputs.
+    const ULONG recordLeft = RemainingWords(hw, hwregs::mt::kRecordSize) & ~1u;
+    const ULONG* filled = recordLeft < m_RecordDmaSize / 2 ? m_RecordHalf[0] : m_RecordHalf[1];
+    for (ULONG c = 0; c < ICEAPI_ASIO_INPUTS; ++c) {
+        if (!m_InputEnable[c]) continue;
+        auto* target = reinterpret_cast<PULONG>(block + 16 * SIZE_T(bs) + 8 * SIZE_T(bs) * c + 4 * SIZE_T(bs) * half);
+        for (ULONG j = 0; j < bs; ++j) target[j] = filled[2 * j + c];
+    }
     return STATUS_SUCCESS;
 }
 

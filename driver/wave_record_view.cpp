@@ -1,5 +1,11 @@
-// The rate measurement's view of the wave miniport's record-0 DMA channel. The wave miniport does
-// not offer its channels yet: until it does, the measurement has no buffer and measures nothing.
+// The rate measurement's view of the wave miniport's record-0 DMA channel.
 #include "card_hardware.h"
+#include "wave_miniport.h"
 
-BOOLEAN GetWaveRecordDmaView(CWaveMiniport*, PHYSICAL_ADDRESS*, PULONG) { return FALSE; }
+BOOLEAN GetWaveRecordDmaView(CWaveMiniport* miniport, PHYSICAL_ADDRESS* address, PULONG bytes) {
+    CContigDmaChannel* channel = miniport ? miniport->GetDmaChannel(2) : nullptr;
+    if (!channel || !channel->SystemAddress()) return FALSE;
+    *address = channel->PhysicalAddress();
+    *bytes = channel->AllocatedBufferSize();
+    return TRUE;
+}

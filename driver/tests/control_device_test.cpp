@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "driver_fixture.h"
+#include "wave_miniport.h"
 
 namespace drivertest {
 namespace {
@@ -222,6 +223,49 @@ TEST_F(ControlDeviceTest, ExchangeChecksItsLengthAndRange) {
     EXPECT_EQ(AsioRequest(h, ICEAPI_ASIO_ACQUIRE, 1), 0u);
     EXPECT_FALSE(Send(h, ICEAPI_ASIO_EXCHANGEBUFFERS, block, 16 * 192, nullptr, 64 * 192));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    HeapFree(GetProcessHeap(), 0, block);
+    CloseHandle(h);
+}
+
+// The exchange with the driver's own wave miniport, whose DMA buffers give the engine its blocks.
+class ExchangeTest : public DriverTest {
+protected:
+    void ChooseFactories() override {
+        UseTestFactories();
+        g_Factories.CreateWaveMiniport = CreateWaveMiniport;
+    }
+};
+
+TEST_F(ExchangeTest, TheExchangeChecksItsLengthAndTheWholeBlock) {
+    constexpr ULONG bs = 192;
+    HANDLE h = Open();
+    ASSERT_EQ(AsioRequest(h, ICEAPI_ASIO_ACQUIRE, 1), 0u);
+    ASSERT_EQ(AsioRequest(h, ICEAPI_ASIO_SETBLOCKSIZE, bs), 0u);
+    auto* block = static_cast<UCHAR*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, IceApiSampleBlockBytes(bs)));
+    auto* shortBlock = static_cast<UCHAR*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, 100 * bs));
+    static UCHAR notUserMemory[160 * bs];
+    struct Case {
+        const char* what;
+        void* block;
+        DWORD length;
+        DWORD error;  // 0: succeeds
+    } cases[] = {
+        {"the whole block", block, 16 * bs, 0},
+        {"a length that is not 16 * bs", block, 16 * bs - 4, ERROR_INVALID_PARAMETER},
+        {"a block shorter than 160 * bs", shortBlock, 16 * bs, ERROR_NOACCESS},
+        {"memory that is not the program's", notUserMemory, 16 * bs, ERROR_NOACCESS},
+        {"no block", nullptr, 16 * bs, ERROR_NOACCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BOOL ok = Send(h, ICEAPI_ASIO_EXCHANGEBUFFERS, c.block, c.length, nullptr, 64 * bs);
+        EXPECT_EQ(ok, c.error == 0);
+        if (!ok) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+    }
+    AsioRequest(h, ICEAPI_ASIO_RELEASE);
+    HeapFree(GetProcessHeap(), 0, shortBlock);
     HeapFree(GetProcessHeap(), 0, block);
     CloseHandle(h);
 }

@@ -32,9 +32,12 @@ class DriverTest : public testing::Test {
 protected:
     explicit DriverTest(std::vector<USHORT> editions = {SSID_LUMO}) : machine(CardsOf(editions)) {}
 
+    // The driver's objects the test runs with: its own adapter with stand-in miniports by default.
+    virtual void ChooseFactories() { UseTestFactories(); }
+
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        UseTestFactories();
+        ChooseFactories();
         for (auto& n : g_NotifiedSlots) n = 0;
         ASSERT_EQ(machine.LoadCardDriver(DriverEntry, u"QV1724ht"), STATUS_SUCCESS);
     }

@@ -36,18 +36,25 @@ NTSTATUS TestMiniport<Interface>::NonDelegatingQueryInterface(REFIID iid, PVOID*
 
 class TestTopology : public TestMiniport<IMiniportTopology> {
 public:
+    using MiniportInterface = IMiniportTopology;
     explicit TestTopology(PUNKNOWN outer) : TestMiniport(outer, IID_IMiniportTopology) {}
     NTSTATUS STDMETHODCALLTYPE Init(PUNKNOWN, PRESOURCELIST, PPORTTOPOLOGY) override { return STATUS_SUCCESS; }
 };
 
-class TestWave : public TestMiniport<IMiniportWaveCyclic>, public CWaveMiniport {
+// The wave stand-in is a CWaveMiniport (the type the adapter keeps) without DMA channels or streams.
+class TestWave : public CWaveMiniport {
 public:
-    explicit TestWave(PUNKNOWN outer) : TestMiniport(outer, IID_IMiniportWaveCyclic) {}
+    using MiniportInterface = IMiniportWaveCyclic;
+    explicit TestWave(PUNKNOWN outer) : CWaveMiniport(outer) {}
     ~TestWave() override {
         if (m_pAdapter) {
             m_pAdapter->SetWaveMiniport(nullptr);
             m_pAdapter->Release();
         }
+    }
+    NTSTATUS STDMETHODCALLTYPE GetDescription(PPCFILTER_DESCRIPTOR* description) override {
+        *description = nullptr;
+        return STATUS_SUCCESS;
     }
     NTSTATUS STDMETHODCALLTYPE Init(PUNKNOWN adapter, PRESOURCELIST, PPORTWAVECYCLIC) override {
         NTSTATUS status = adapter->QueryInterface(IID_IAdapterCore, reinterpret_cast<PVOID*>(&m_pAdapter));
@@ -62,10 +69,19 @@ private:
 
 class TestUart : public TestMiniport<IMiniportDMus> {
 public:
+    using MiniportInterface = IMiniportDMus;
     explicit TestUart(PUNKNOWN outer) : TestMiniport(outer, IID_IMiniportDMus) {}
     NTSTATUS STDMETHODCALLTYPE Init(PUNKNOWN, PRESOURCELIST, PPORTDMUS, PSERVICEGROUP* group) override {
         *group = nullptr;
         return STATUS_SUCCESS;
+    }
+    NTSTATUS STDMETHODCALLTYPE DataRangeIntersection(ULONG, PKSDATARANGE, PKSDATARANGE, ULONG, PVOID, PULONG) override {
+        return STATUS_NOT_IMPLEMENTED;
+    }
+    void STDMETHODCALLTYPE Service() override {}
+    NTSTATUS STDMETHODCALLTYPE NewStream(PMXF*, PUNKNOWN, POOL_TYPE, ULONG, DMUS_STREAM_TYPE, PKSDATAFORMAT, PSERVICEGROUP*,
+                                         PALLOCATORMXF, PMASTERCLOCK, PULONGLONG) override {
+        return STATUS_INVALID_DEVICE_REQUEST;
     }
 };
 
@@ -73,7 +89,7 @@ template <typename T>
 NTSTATUS Create(PUNKNOWN* unknown, PUNKNOWN outer) {
     auto* object = new (NonPagedPool, PoolTag("Test")) T(outer);
     if (!object) return STATUS_INSUFFICIENT_RESOURCES;
-    *unknown = static_cast<IMiniport*>(object);
+    *unknown = static_cast<IMiniport*>(static_cast<typename T::MiniportInterface*>(object));
     (*unknown)->AddRef();
     return STATUS_SUCCESS;
 }

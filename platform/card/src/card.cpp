@@ -30,6 +30,7 @@ Card::Card(const CardOptions& options)
     eeprom_.SetFault(options.eeprom);
     twoWire_.Attach(expander_);
     twoWire_.Attach(remote_);
+    controller_.SetMpu(&mpu_);
     RetireDmaTimer();
     PowerOnReset();
 }
@@ -64,6 +65,7 @@ void Card::PowerOnReset() {
         ac97Latch_.Reset();
         levels_ = Gpio::kAllLines;
         dma_.Reset(clock_ ? clock_->Now() : 0);
+        mpu_.Reset(MpuNow());
         EvaluateLines();
     }
     NotifyInterrupt();
@@ -98,6 +100,7 @@ std::uint32_t Card::Read(Bank bank, std::uint32_t offset, unsigned width) {
     {
         Lock lk(*this);
         if (DmaStarted()) CatchUpDma();
+        CatchUpMpu();
         if (width == 1 || width == 2 || width == 4) {
             if (ValidAccess(bank, offset, width)) {
                 for (unsigned i = 0; i < width; ++i) value |= std::uint32_t{ReadByte(bank, offset + i)} << (8 * i);
@@ -116,6 +119,7 @@ void Card::Write(Bank bank, std::uint32_t offset, unsigned width, std::uint32_t 
         Lock lk(*this);
         const PortAccess access{bank, offset, static_cast<std::uint8_t>(width), true, value};
         ports_.Record(access);
+        CatchUpMpu();
         if ((width == 1 || width == 2 || width == 4) && ValidAccess(bank, offset, width)) {
             // The engines move up to now before a multi-track write can start, stop or retime them.
             if (bank == Bank::MultiTrack || DmaStarted()) CatchUpDma();
@@ -268,7 +272,7 @@ void Card::RaiseControllerStatus(std::uint8_t bits) {
 
 void Card::SetMpuPorts(MpuPorts* mpu) {
     Lock lk(*this);
-    controller_.SetMpu(mpu);
+    controller_.SetMpu(mpu ? mpu : &mpu_);
 }
 
 void Card::SetWriteObserver(std::function<void(const PortAccess&)> observer) {

@@ -22,6 +22,8 @@ void Card::RetireDmaTimer() {
         old = std::exchange(dmaTimer_, std::make_shared<DmaTimer>(this));
         ++dmaGeneration_;
         dmaDeadline_ = SampleClock::kNever;
+        ++mpuGeneration_;
+        mpuDeadline_ = Mpu401::kNever;
     }
     // Taken without the card's lock: a deadline that runs holds the timer's lock and wants the card's.
     if (old) {
@@ -34,13 +36,16 @@ void Card::SetClock(Clock* clock) {
     {
         Lock lk(*this);
         CatchUpDma();
+        CatchUpMpu();
     }
     RetireDmaTimer();
     {
         Lock lk(*this);
         clock_ = clock;
         dma_.Rebase(clock_ ? clock_->Now() : 0);
+        mpu_.Rebase(MpuNow());
         ScheduleDma();
+        ScheduleMpu();
     }
     NotifyInterrupt();
 }
@@ -69,6 +74,29 @@ void Card::OnDmaDeadline(std::uint64_t generation) {
         dmaDeadline_ = SampleClock::kNever;
         CatchUpDma();
         ScheduleDma();
+    }
+    NotifyInterrupt();
+}
+
+void Card::ScheduleMpu() {
+    if (!clock_) return;
+    const Clock::Ticks due = mpu_.NextDeadline();
+    if (due == Mpu401::kNever || mpuDeadline_ <= due) return;
+    mpuDeadline_ = due;
+    const std::uint64_t generation = ++mpuGeneration_;
+    clock_->Schedule(due, [timer = dmaTimer_, generation] {
+        std::lock_guard lk(timer->lock);
+        if (timer->card) timer->card->OnMpuDeadline(generation);
+    });
+}
+
+void Card::OnMpuDeadline(std::uint64_t generation) {
+    {
+        Lock lk(*this);
+        if (generation != mpuGeneration_) return;
+        mpuDeadline_ = Mpu401::kNever;
+        CatchUpMpu();
+        ScheduleMpu();
     }
     NotifyInterrupt();
 }

@@ -35,6 +35,7 @@ std::uint8_t ControllerBlock::PeekByte(unsigned offset) const {
     if (offset == ctl::kInterruptStatus) return Status();
     if (offset == ctl::kEepromData) return eeprom_.Data();
     if (offset == ctl::kEepromStatus) return eeprom_.Busy() ? ctl::kEepromBusy : 0;
+    if (IsMpu(offset) && mpu_) return mpu_->Peek(static_cast<std::uint8_t>(offset));
     if (offset == ctl::kMpuTxCount || offset == ctl::kMpuRxCount) return 0;
     if (const int b = GpioDataByte(offset); b >= 0) return (levels_ >> (8 * b)) & 0xFF;
     if (offset == ctl::kGpioWriteMask || offset == ctl::kGpioWriteMask + 1) return gpio_.MaskByte(offset - ctl::kGpioWriteMask);

@@ -112,8 +112,7 @@ TEST_F(CardRegisters, OtherRegistersKeepWhatWasWritten) {
     const Case cases[] = {
         {Bank::Controller, ctl::kControl, 1, 0x5A},   {Bank::Controller, ctl::kSystemConfig, 1, 0x0B},
         {Bank::Controller, ctl::kAcLinkConfig, 1, 0x80}, {Bank::Controller, ctl::kI2sConfig, 1, 0xF9},
-        {Bank::Controller, ctl::kSpdifConfig, 1, 0x83}, {Bank::Controller, ctl::kMpuData, 1, 0x90},
-        {Bank::Controller, ctl::kMpuFifoControl, 1, 0x21}, {Bank::Controller, 0x1C, 2, 0xBEEF},
+        {Bank::Controller, ctl::kSpdifConfig, 1, 0x83}, {Bank::Controller, 0x1C, 2, 0xBEEF},
         {Bank::MultiTrack, mt::kRate, 1, 0x18},        {Bank::MultiTrack, mt::kRateMode, 1, 0x08},
         {Bank::MultiTrack, mt::kDmaStart, 1, 0x83},    {Bank::MultiTrack, mt::kPlayChannels, 1, 0x03},
         {Bank::MultiTrack, mt::kDmaFifo, 1, 0xF7},     {Bank::MultiTrack, mt::kDmaPause, 1, 0x02},

@@ -84,7 +84,8 @@ void IoManager::FinishIssuedRequest(PIRP irp) {
                      "a buffered request completed with Information " + std::to_string(irp->IoStatus.Information) +
                          " larger than its output buffer of " + std::to_string(context->userOutputLength),
                      reinterpret_cast<ULONG_PTR>(irp));
-        std::memcpy(context->userOutput, context->systemBuffer.data(), irp->IoStatus.Information);
+        if (irp->IoStatus.Information)
+            std::memcpy(context->userOutput, context->systemBuffer.data(), irp->IoStatus.Information);
     }
     if (NT_ERROR(irp->IoStatus.Status) && context->method == METHOD_BUFFERED) irp->IoStatus.Information = 0;
     *context->resultBlock = irp->IoStatus;

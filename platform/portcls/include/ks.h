@@ -196,6 +196,16 @@ struct KSTOPOLOGY_CONNECTION {
 using PKSTOPOLOGY_CONNECTION = KSTOPOLOGY_CONNECTION*;
 static_assert(sizeof(KSTOPOLOGY_CONNECTION) == 16);
 
+// --- Streams ---
+// The state of a pin's stream; a pin walks through the states one step at a time.
+enum KSSTATE {
+    KSSTATE_STOP,
+    KSSTATE_ACQUIRE,
+    KSSTATE_PAUSE,
+    KSSTATE_RUN,
+};
+using PKSSTATE = KSSTATE*;
+
 // --- Pins ---
 enum KSPIN_DATAFLOW {
     KSPIN_DATAFLOW_IN = 1,   // data enters the filter through the pin

@@ -17,6 +17,9 @@ PF_KS_GUID(KSDATAFORMAT_SUBTYPE_PCM, 0x04, 0x14);
 PF_KS_GUID(KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, 0x04, 0x15);
 PF_KS_GUID(KSDATAFORMAT_SUBTYPE_AC3_AUDIO, 0x04, 0x16);
 PF_KS_GUID(KSDATAFORMAT_SUBTYPE_WAVEFORMATEX, 0x04, 0x17);
+PF_KS_GUID(KSDATAFORMAT_SUBTYPE_DOLBY_AC3_SPDIF, 0x04, 0x18);
+// The capture pin's name; its value is fixed outside the layer.
+DEFINE_GUID_VALUE(PINNAME_CAPTURE, 0xFB6C4281, 0x0353, 0x11D1, 0x90, 0x5F, 0x00, 0x00, 0xC0, 0xCC, 0x16, 0xBA);
 
 // Node types of audio filters.
 PF_KS_GUID(KSNODETYPE_DAC, 0x05, 0x01);
@@ -118,6 +121,7 @@ enum KSPROPERTY_AUDIO {
 // --- Wave formats ---
 #define WAVE_FORMAT_PCM 0x0001
 #define WAVE_FORMAT_IEEE_FLOAT 0x0003
+#define WAVE_FORMAT_DOLBY_AC3_SPDIF 0x0092
 #define WAVE_FORMAT_EXTENSIBLE 0xFFFE
 
 #pragma pack(push, 1)
@@ -166,6 +170,14 @@ struct KSDATAFORMAT_WAVEFORMATEX {
     WAVEFORMATEX WaveFormatEx;
 };
 using PKSDATAFORMAT_WAVEFORMATEX = KSDATAFORMAT_WAVEFORMATEX*;
+static_assert(offsetof(KSDATAFORMAT_WAVEFORMATEX, WaveFormatEx) + sizeof(WAVEFORMATEX) == 82);
+
+// The same with the extensible record.
+struct KSDATAFORMAT_WAVEFORMATEXTENSIBLE {
+    KSDATAFORMAT DataFormat;
+    WAVEFORMATEXTENSIBLE WaveFormatExt;
+};
+static_assert(sizeof(KSDATAFORMAT_WAVEFORMATEXTENSIBLE) == 104);
 
 // The audio formats a pin takes: channels, sample widths and rates within bounds.
 struct KSDATARANGE_AUDIO {

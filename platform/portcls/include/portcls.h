@@ -26,6 +26,9 @@ PF_PORTCLS_GUID(IID_IMiniportDMus, 0x09);
 PF_PORTCLS_GUID(IID_IAdapterPowerManagement, 0x0A);
 PF_PORTCLS_GUID(IID_IServiceSink, 0x0B);
 PF_PORTCLS_GUID(IID_IServiceGroup, 0x0C);
+PF_PORTCLS_GUID(IID_IDmaChannel, 0x0D);
+PF_PORTCLS_GUID(IID_IMiniportWaveCyclicStream, 0x0E);
+PF_PORTCLS_GUID(IID_IPowerNotify, 0x0F);
 PF_PORTCLS_GUID(CLSID_PortWaveCyclic, 0x21);
 PF_PORTCLS_GUID(CLSID_PortTopology, 0x22);
 PF_PORTCLS_GUID(CLSID_PortDMus, 0x23);
@@ -107,22 +110,76 @@ struct IMiniportTopology : IMiniport {
 };
 using PMINIPORTTOPOLOGY = IMiniportTopology*;
 
-// The port's stream services (notification, DMA channels) arrive with the wave streams.
-struct IPortWaveCyclic : IPort {};
+// A service group that calls its members' RequestService from a DPC: RequestService on the group
+// queues the DPC, so members never run inline in the caller (an interrupt routine).
+NTSTATUS PcNewServiceGroup(PSERVICEGROUP* OutServiceGroup, PUNKNOWN OuterUnknown);
+
+// --- Wave streams ---
+// A bus-master adapter of the HAL; the wave port never needs one from a driver's own DMA channel.
+struct ADAPTER_OBJECT;
+using PADAPTER_OBJECT = ADAPTER_OBJECT*;
+
+// A stream's cyclic buffer as the port sees it. Sizes and positions are in the client's bytes; the
+// channel converts on CopyTo (client data into the buffer) and CopyFrom (buffer to client data).
+struct IDmaChannel : IUnknown {
+    virtual NTSTATUS STDMETHODCALLTYPE AllocateBuffer(ULONG BufferSize, PPHYSICAL_ADDRESS PhysicalAddressConstraint) = 0;
+    virtual void STDMETHODCALLTYPE FreeBuffer() = 0;
+    virtual ULONG STDMETHODCALLTYPE TransferCount() = 0;
+    virtual ULONG STDMETHODCALLTYPE MaximumBufferSize() = 0;
+    virtual ULONG STDMETHODCALLTYPE AllocatedBufferSize() = 0;
+    virtual ULONG STDMETHODCALLTYPE BufferSize() = 0;
+    virtual void STDMETHODCALLTYPE SetBufferSize(ULONG BufferSize) = 0;
+    virtual PVOID STDMETHODCALLTYPE SystemAddress() = 0;
+    virtual PHYSICAL_ADDRESS STDMETHODCALLTYPE PhysicalAddress() = 0;
+    virtual PADAPTER_OBJECT STDMETHODCALLTYPE GetAdapterObject() = 0;
+    // Destination (CopyTo) or Source (CopyFrom) is SystemAddress() plus a client offset.
+    virtual void STDMETHODCALLTYPE CopyTo(PVOID Destination, PVOID Source, ULONG ByteCount) = 0;
+    virtual void STDMETHODCALLTYPE CopyFrom(PVOID Destination, PVOID Source, ULONG ByteCount) = 0;
+};
+using PDMACHANNEL = IDmaChannel*;
+
+struct IMiniportWaveCyclicStream : IUnknown {
+    virtual NTSTATUS STDMETHODCALLTYPE SetFormat(PKSDATAFORMAT DataFormat) = 0;
+    // Interval in ms between notifications; FrameSize gets the client bytes per interval. Returns the
+    // interval the stream keeps.
+    virtual ULONG STDMETHODCALLTYPE SetNotificationFreq(ULONG Interval, PULONG FrameSize) = 0;
+    virtual NTSTATUS STDMETHODCALLTYPE SetState(KSSTATE State) = 0;
+    // The hardware's offset in the cyclic buffer, in client bytes.
+    virtual NTSTATUS STDMETHODCALLTYPE GetPosition(PULONG Position) = 0;
+    // A byte count into 100 ns units.
+    virtual NTSTATUS STDMETHODCALLTYPE NormalizePhysicalPosition(LONGLONG* PhysicalPosition) = 0;
+    // Fills ByteCount client bytes of the buffer at Buffer with silence.
+    virtual void STDMETHODCALLTYPE Silence(PVOID Buffer, ULONG ByteCount) = 0;
+};
+using PMINIPORTWAVECYCLICSTREAM = IMiniportWaveCyclicStream*;
+
+struct IPortWaveCyclic : IPort {
+    // From the interrupt routine: queues the service group's DPC, in which the port moves the data
+    // of the group's streams.
+    virtual void STDMETHODCALLTYPE Notify(PSERVICEGROUP ServiceGroup) = 0;
+};
 using PPORTWAVECYCLIC = IPortWaveCyclic*;
 struct IMiniportWaveCyclic : IMiniport {
     virtual NTSTATUS STDMETHODCALLTYPE Init(PUNKNOWN UnknownAdapter, PRESOURCELIST ResourceList, PPORTWAVECYCLIC Port) = 0;
+    // A stream on a pin in the format: the miniport's stream, the DMA channel that holds its buffer
+    // and the service group the port joins (each with a reference for the port).
+    virtual NTSTATUS STDMETHODCALLTYPE NewStream(PMINIPORTWAVECYCLICSTREAM* Stream, PUNKNOWN OuterUnknown,
+                                                 POOL_TYPE PoolType, ULONG Pin, BOOLEAN Capture,
+                                                 PKSDATAFORMAT DataFormat, PDMACHANNEL* DmaChannel,
+                                                 PSERVICEGROUP* ServiceGroup) = 0;
+    // The format the pin proposes for a client's range within one of its own ranges;
+    // STATUS_NOT_IMPLEMENTED leaves it to the port's default intersection.
+    virtual NTSTATUS STDMETHODCALLTYPE DataRangeIntersection(ULONG PinId, PKSDATARANGE DataRange,
+                                                             PKSDATARANGE MatchingDataRange, ULONG OutputBufferLength,
+                                                             PVOID ResultantFormat, PULONG ResultantFormatLength) = 0;
 };
 using PMINIPORTWAVECYCLIC = IMiniportWaveCyclic*;
 
-struct IPortDMus : IPort {};
-using PPORTDMUS = IPortDMus*;
-struct IMiniportDMus : IMiniport {
-    // The miniport may hand out a service group that the port then holds a reference to.
-    virtual NTSTATUS STDMETHODCALLTYPE Init(PUNKNOWN UnknownAdapter, PRESOURCELIST ResourceList, PPORTDMUS Port,
-                                            PSERVICEGROUP* ServiceGroup) = 0;
+// Device power changes, for miniports that want them.
+struct IPowerNotify : IUnknown {
+    virtual void STDMETHODCALLTYPE PowerChangeNotify(POWER_STATE PowerState) = 0;
 };
-using PMINIPORTDMUS = IMiniportDMus*;
+using PPOWERNOTIFY = IPowerNotify*;
 
 // A port of the class (CLSID_PortWaveCyclic, CLSID_PortTopology, CLSID_PortDMus), one reference;
 // STATUS_INVALID_PARAMETER for another class.
@@ -161,3 +218,5 @@ NTSTATUS PcRegisterAdapterPowerManagement(PUNKNOWN Unknown, PDEVICE_OBJECT Devic
 
 // The services an adapter object uses: interrupt synchronisation and registry keys.
 #include "portcls_services.h"
+// DirectMusic ports, miniports and their MIDI streams.
+#include "dmusicks.h"

@@ -91,6 +91,17 @@ bool DescribeAdapterDevice(PDEVICE_OBJECT deviceObject, AdapterDeviceInfo* info)
     return true;
 }
 
+PUNKNOWN ReferenceSubdevice(PDEVICE_OBJECT deviceObject, const std::u16string& name) {
+    AdapterDevice* adapter = FindAdapterDevice(deviceObject);
+    if (!adapter) return nullptr;
+    for (const auto& subdevice : adapter->subdevices)
+        if (wcsicmp16(subdevice.name.c_str(), name.c_str()) == 0) {
+            subdevice.unknown->AddRef();
+            return subdevice.unknown;
+        }
+    return nullptr;
+}
+
 }  // namespace pf::portcls
 
 using namespace pf::portcls;

@@ -78,18 +78,16 @@ void CheckFilterDescriptor(const PCFILTER_DESCRIPTOR& filter) {
         CheckTable(NodeAt(filter, node).AutomationTable, "node " + std::to_string(node));
         if (!NodeAt(filter, node).Type) BadDescriptor("has node " + std::to_string(node) + " without a type");
     }
-    // Every input (a node's input pin or a filter pin that data leaves by) is fed by one connection.
+    // Every input of a node is fed by one connection. A filter pin that data leaves by may be fed by
+    // several (two render paths onto one connector).
     std::set<std::pair<ULONG, ULONG>> inputs;
     for (ULONG row = 0; row < filter.ConnectionCount; ++row) {
         const PCCONNECTION_DESCRIPTOR& c = filter.Connections[row];
         CheckEnd(filter, c.FromNode, c.FromNodePin, row, KSPIN_DATAFLOW_IN);
         CheckEnd(filter, c.ToNode, c.ToNodePin, row, KSPIN_DATAFLOW_OUT);
-        if (!inputs.insert({c.ToNode, c.ToNodePin}).second)
-            BadDescriptor("connects two sources into " +
-                          (c.ToNode == PCFILTER_NODE ? "filter pin " + std::to_string(c.ToNodePin)
-                                                     : "input " + std::to_string(c.ToNodePin) + " of node " +
-                                                           std::to_string(c.ToNode)) +
-                          " (row " + std::to_string(row) + ")");
+        if (c.ToNode != PCFILTER_NODE && !inputs.insert({c.ToNode, c.ToNodePin}).second)
+            BadDescriptor("connects two sources into input " + std::to_string(c.ToNodePin) + " of node " +
+                          std::to_string(c.ToNode) + " (row " + std::to_string(row) + ")");
     }
 }
 

@@ -84,23 +84,36 @@ NTSTATUS DispatchFilterControl(PIRP irp) {
     if (inputLength < sizeof(KSPROPERTY) || !userInput) return Complete(irp, STATUS_INVALID_BUFFER_SIZE, 0);
     if (valueLength && !userValue) return Complete(irp, STATUS_INVALID_PARAMETER, 0);
 
-    PoolCopy input(inputLength), value(valueLength);
-    if (!input.data || (valueLength && !value.data)) return Complete(irp, STATUS_INSUFFICIENT_RESOURCES, 0);
+    // The user's buffers are probed before anything is allocated for them, so that a request's
+    // declared lengths cannot make the kernel allocate more than the caller really owns. The verb
+    // is read once and decides both the probes and the copies.
     const bool fromUser = irp->RequestorMode != KernelMode;
     ULONG verb = 0;
     __try {
         if (fromUser) ProbeForRead(userInput, inputLength, 1);
-        std::memcpy(input.data, userInput, inputLength);
-        verb = VerbOf(*reinterpret_cast<const KSPROPERTY*>(input.data));
+        KSPROPERTY header;
+        std::memcpy(&header, userInput, sizeof header);
+        verb = VerbOf(header);
         // A set reads the value; a get or basic support writes it.
         if (fromUser && valueLength) {
             if (verb == KSPROPERTY_TYPE_SET) ProbeForRead(userValue, valueLength, 1);
             else ProbeForWrite(userValue, valueLength, 1);
         }
+    } __except (EXCEPTION_EXECUTE_HANDLER) {
+        return Complete(irp, GetExceptionCode(), 0);
+    }
+
+    PoolCopy input(inputLength), value(valueLength);
+    if (!input.data || (valueLength && !value.data)) return Complete(irp, STATUS_INSUFFICIENT_RESOURCES, 0);
+    __try {
+        std::memcpy(input.data, userInput, inputLength);
         if (verb == KSPROPERTY_TYPE_SET && valueLength) std::memcpy(value.data, userValue, valueLength);
     } __except (EXCEPTION_EXECUTE_HANDLER) {
         return Complete(irp, GetExceptionCode(), 0);
     }
+    // The handlers see the verb the probes were made for.
+    KSPROPERTY* copied = reinterpret_cast<KSPROPERTY*>(input.data);
+    if (VerbOf(*copied) != verb) return Complete(irp, STATUS_INVALID_PARAMETER, 0);
 
     PropertyCall call{input.data, inputLength, value.data, valueLength, irp};
     NTSTATUS status = HandleLocked(*filter->port, call);

@@ -54,6 +54,9 @@ private:
     KMUTEX filterLock_{};
 };
 
+// A WaveCyclic port (wavecyclic_port.cpp), without a reference; null without pool.
+PortBase* NewWaveCyclicPort();
+
 // The port behind an object's IUnknown, with one reference; null for an object that is no port.
 PortBase* QueryPort(PUNKNOWN unknown);
 

@@ -7,6 +7,7 @@
 #include "ks_filter.h"
 #include "pf/bugcheck.h"
 #include "port.h"
+#include "dmus_port.h"
 
 namespace pf::portcls {
 
@@ -138,8 +139,6 @@ NTSTATUS InitMiniportOf(PUNKNOWN miniport, REFIID miniportId, PUNKNOWN adapter, 
 
 // The categories a filter of each port class is listed under when its miniport names none.
 constexpr GUID kTopologyCategories[] = {KSCATEGORY_AUDIO, KSCATEGORY_TOPOLOGY};
-constexpr GUID kWaveCategories[] = {KSCATEGORY_AUDIO, KSCATEGORY_RENDER, KSCATEGORY_CAPTURE};
-constexpr GUID kDMusCategories[] = {KSCATEGORY_AUDIO, KSCATEGORY_RENDER, KSCATEGORY_CAPTURE};
 
 template <std::size_t N>
 ULONG CategoriesOf(const GUID (&list)[N], const GUID** categories) {
@@ -154,30 +153,6 @@ public:
     NTSTATUS InitMiniport(PUNKNOWN miniport, PUNKNOWN adapter, PRESOURCELIST resources) override {
         return InitMiniportOf<IMiniportTopology>(miniport, IID_IMiniportTopology, adapter, resources,
                                                  static_cast<IPortTopology*>(this));
-    }
-};
-
-class WaveCyclicPort final : public PortOf<IPortWaveCyclic, IID_IPortWaveCyclic> {
-public:
-    WaveCyclicPort() : PortOf(CLSID_PortWaveCyclic) {}
-    ULONG DefaultCategories(const GUID** categories) const override { return CategoriesOf(kWaveCategories, categories); }
-    NTSTATUS InitMiniport(PUNKNOWN miniport, PUNKNOWN adapter, PRESOURCELIST resources) override {
-        return InitMiniportOf<IMiniportWaveCyclic>(miniport, IID_IMiniportWaveCyclic, adapter, resources,
-                                                   static_cast<IPortWaveCyclic*>(this));
-    }
-};
-
-class DMusPort final : public PortOf<IPortDMus, IID_IPortDMus> {
-public:
-    DMusPort() : PortOf(CLSID_PortDMus) {}
-    ULONG DefaultCategories(const GUID** categories) const override { return CategoriesOf(kDMusCategories, categories); }
-    NTSTATUS InitMiniport(PUNKNOWN miniport, PUNKNOWN adapter, PRESOURCELIST resources) override {
-        PMINIPORTDMUS specific = nullptr;
-        NTSTATUS status = miniport->QueryInterface(IID_IMiniportDMus, reinterpret_cast<PVOID*>(&specific));
-        if (!NT_SUCCESS(status)) return status;
-        status = specific->Init(adapter, resources, static_cast<IPortDMus*>(this), &serviceGroup_);
-        specific->Release();
-        return status;
     }
 };
 
@@ -231,9 +206,9 @@ NTSTATUS PcNewPort(PPORT* out, REFCLSID classId) {
     NTSTATUS status;
     if (TakeNewPortFault(classId, &status)) return status;
     PortBase* port;
-    if (classId == CLSID_PortWaveCyclic) port = new (NonPagedPool, kPortTag) WaveCyclicPort();
+    if (classId == CLSID_PortWaveCyclic) port = NewWaveCyclicPort();
     else if (classId == CLSID_PortTopology) port = new (NonPagedPool, kPortTag) TopologyPort();
-    else if (classId == CLSID_PortDMus) port = new (NonPagedPool, kPortTag) DMusPort();
+    else if (classId == CLSID_PortDMus) port = NewDMusPort();
     else return STATUS_INVALID_PARAMETER;
     if (!port) return STATUS_INSUFFICIENT_RESOURCES;
     port->NonDelegatingAddRef();

@@ -58,6 +58,13 @@ public:
     NTSTATUS STDMETHODCALLTYPE Init(PUNKNOWN adapter, PRESOURCELIST, PPORTWAVECYCLIC port) override {
         return Keep(adapter, port);
     }
+    NTSTATUS STDMETHODCALLTYPE NewStream(PMINIPORTWAVECYCLICSTREAM*, PUNKNOWN, POOL_TYPE, ULONG, BOOLEAN, PKSDATAFORMAT,
+                                         PDMACHANNEL*, PSERVICEGROUP*) override {
+        return STATUS_NOT_IMPLEMENTED;
+    }
+    NTSTATUS STDMETHODCALLTYPE DataRangeIntersection(ULONG, PKSDATARANGE, PKSDATARANGE, ULONG, PVOID, PULONG) override {
+        return STATUS_NOT_IMPLEMENTED;
+    }
     PPORT Port() const { return port_; }
 
 private:

@@ -45,6 +45,7 @@
 #include "card/eeprom.h"
 #include "card/gpio.h"
 #include "card/io_expander.h"
+#include "card/mpu401.h"
 #include "card/multitrack_block.h"
 #include "card/port_log.h"
 #include "card/registers.h"
@@ -154,7 +155,22 @@ public:
     void RaiseDmaStatus(std::uint8_t bits);
     // Latches controller status bits (the MPU-401 FIFOs).
     void RaiseControllerStatus(std::uint8_t bits);
+    // Another model of the MPU-401 registers in place of the card's own (null: the card's own).
     void SetMpuPorts(MpuPorts* mpu);
+
+    // MIDI port (mpu401.h), timed on the clock; without one, input arrives at once and output
+    // stays in the transmit FIFO.
+    // Test input: bytes arriving on the MIDI input, one each 320 us from now; each raises the
+    // receive interrupt (controller status bit 7) as it enters the receive FIFO.
+    void MidiIn(const std::vector<std::uint8_t>& bytes);
+    // Every byte the MIDI output sent, in order, with the time it left (Mpu401::SentByte).
+    std::vector<std::uint8_t> MidiOut();
+    std::vector<Mpu401::SentByte> MidiOutTimed();
+    void ClearMidiOut();
+    // A transmit FIFO that never drains.
+    void SetMpuStuck(bool stuck);
+    // The MPU-401 itself, for inspection (overrun counts, last command).
+    const Mpu401& Mpu() const { return mpu_; }
     // Told of every port write after the card has acted on it (start and pause bits for the DMA model).
     void SetWriteObserver(std::function<void(const PortAccess&)> observer);
 
@@ -192,6 +208,11 @@ private:
     template <typename Step>
     auto AtDmaNow(Step step) -> decltype(step());
     void RetireDmaTimer();
+    // The MIDI port's time, under the lock.
+    Clock::Ticks MpuNow() const { return clock_ ? clock_->Now() : 0; }
+    void CatchUpMpu();
+    void ScheduleMpu();
+    void OnMpuDeadline(std::uint64_t generation);
 
     Edition edition_;
     mutable std::recursive_mutex lock_;
@@ -222,6 +243,9 @@ private:
     std::uint64_t dmaGeneration_ = 0;  // of the deadline that counts; earlier ones do nothing
     Clock::Ticks dmaDeadline_ = SampleClock::kNever;
     std::function<void(const PortAccess&)> writeObserver_;
+    Mpu401 mpu_;
+    std::uint64_t mpuGeneration_ = 0;
+    Clock::Ticks mpuDeadline_ = Mpu401::kNever;
 
     std::mutex notifyLock_;  // orders the handler's calls
     std::function<void(bool)> interruptHandler_;

@@ -26,6 +26,8 @@ public:
     virtual ~MpuPorts() = default;
     virtual std::uint8_t Read(std::uint8_t offset) = 0;
     virtual void Write(std::uint8_t offset, std::uint8_t value) = 0;
+    // A read without side effects.
+    virtual std::uint8_t Peek(std::uint8_t offset) const { return 0; }
 };
 
 class ControllerBlock {

@@ -46,6 +46,10 @@ struct PortInfo {
     PRESOURCELIST resources = nullptr;
 };
 
+// The port registered as subdevice `name` of an adapter device, with one reference; null when there
+// is none.
+PUNKNOWN ReferenceSubdevice(PDEVICE_OBJECT deviceObject, const std::u16string& name);
+
 // Describes a port made by PcNewPort; false for any other object.
 bool DescribePort(PUNKNOWN port, PortInfo* info);
 

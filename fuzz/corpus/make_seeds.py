@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""Writes the harnesses' seed corpora: a handful of well-formed request programs each, in the
+input formats described at the top of control_device_fuzzer.cpp and topology_property_fuzzer.cpp."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Indices into kIceApiCodes (driver/include/ice_api.h).
+GETCARDS, GETCARDINFO, OUTVOLUME, OUTMUTE = 0, 1, 2, 3
+GETPEAKMETERS, SAMPLERATE, AC97WRITE, WAITREMOTECMD = 9, 10, 15, 17
+ASIO_GETLATENCYLIST, ASIO_ACQUIRE, ASIO_PREPARE, ASIO_START, ASIO_STOP = 19, 23, 24, 26, 27
+ASIO_SETBLOCKSIZE, ASIO_RELEASE, ASIO_WAITBUFFERSWITCH, ASIO_EXCHANGEBUFFERS = 30, 36, 37, 39
+
+# Placements of a neither-buffered pointer (fuzz/user_buffers.h).
+INSIDE, ACROSS, PAST_END, NULL, READ_ONLY, FREED, PROGRAM = range(7)
+
+
+def length(n):
+    """The control harness's length encoding of n bytes."""
+    if n < 160:
+        return struct.pack('<H', n)
+    if n == 136:
+        return struct.pack('<H', 0x4004)
+    return struct.pack('<H', 0x8000 | n)
+
+
+def record(card=1, set_flag=0, selector=0, value=0):
+    return struct.pack('<IB3xIII', card, set_flag, selector, 0, value) + bytes(116)
+
+
+def fill(data, n):
+    """Fill bytes the harness reads for a block of n bytes (at most 512)."""
+    n = min(n, 512)
+    return (data + bytes(n))[:n]
+
+
+def buffered(code, inp=b'', in_len=None, out_len=0, handle=0):
+    in_len = len(inp) if in_len is None else in_len
+    out = bytes([handle & 3, code]) + length(in_len) + length(out_len)
+    if in_len:
+        out += fill(inp, in_len)
+    if out_len:
+        out += fill(inp, out_len)
+    return out
+
+
+def exchange(where, frames, handle=0):
+    in_len = 16 * frames
+    out = bytes([(handle & 3) | (where << 2), ASIO_EXCHANGEBUFFERS]) + length(in_len) + length(0)
+    if where == INSIDE:
+        out += bytes([0]) + fill(b'\x11' * 64, 10 * in_len)
+    elif where == ACROSS:
+        out += struct.pack('<H', 5 * in_len) + fill(b'', 5 * in_len // 2 * 2)
+    elif where == PAST_END:
+        out += bytes([64]) + fill(b'', 65) + bytes([8])
+    elif where == PROGRAM:
+        out += struct.pack('<H', 0)
+    return out + bytes([NULL])
+
+
+def step(kind, handle, extra=b''):
+    return bytes([0x80 | (kind << 2) | handle]) + extra
+
+
+CANCEL, POLL, CLOSE, SLEEP = range(4)
+
+
+def control_seeds():
+    req = lambda **kw: record(**kw)
+    asio_open = (buffered(ASIO_ACQUIRE, req(card=0, value=1), out_len=4)
+                 + buffered(ASIO_SETBLOCKSIZE, req(card=0, value=192), out_len=4))
+    return {
+        'card-list': buffered(GETCARDS, out_len=20) + buffered(GETCARDINFO, req(), out_len=136),
+        'out-volume': (buffered(OUTVOLUME, req(set_flag=1, selector=0x00000003, value=0x40), out_len=136)
+                       + buffered(OUTVOLUME, req(selector=0x00000003), out_len=136)
+                       + buffered(OUTMUTE, req(card=2, set_flag=1, selector=0x00050001, value=1), out_len=136)),
+        'peaks-and-rate': (buffered(GETPEAKMETERS, req(card=3), out_len=80, handle=2)
+                           + buffered(SAMPLERATE, req(set_flag=1, value=96000), out_len=136)
+                           + buffered(AC97WRITE, struct.pack('<I', 0x00020808), out_len=0)),
+        'asio-session': (asio_open + buffered(ASIO_PREPARE, out_len=4) + buffered(ASIO_START, req(card=0), out_len=4)
+                         + exchange(INSIDE, 192) + buffered(ASIO_STOP, out_len=4)
+                         + buffered(ASIO_RELEASE, out_len=4)),
+        'asio-exchange-pointers': (asio_open + exchange(ACROSS, 192) + exchange(PAST_END, 192)
+                                   + exchange(READ_ONLY, 192) + exchange(FREED, 192) + exchange(PROGRAM, 192)),
+        'held-waits': (buffered(WAITREMOTECMD, handle=2) + buffered(ASIO_ACQUIRE, req(card=0, value=1), out_len=4, handle=3)
+                       + buffered(ASIO_WAITBUFFERSWITCH, handle=3) + step(CANCEL, 2) + step(SLEEP, 0, b'\x10\x00')
+                       + step(CLOSE, 3)),
+        'latency-list': buffered(ASIO_GETLATENCYLIST, out_len=48) + bytes([0x00, 192, 5]) + length(136) + length(4),
+    }
+
+
+# Topology harness.
+AUDIO, PIN, TOPOLOGY = 0, 1, 2
+GET, SET, BASIC, GET_NODE, SET_NODE, BASIC_NODE = 0, 1, 2, 6, 4, 5
+VOLUMELEVEL, MUX_SOURCE, MUTE = 4, 12, 13
+PROP24, PROP32, PROP40 = 0, 1, 2
+
+
+def value_length(n):
+    usual = [0, 1, 2, 3, 4, 5, 8, 12, 16, 20, 24, 28, 32, 40, 64]
+    return struct.pack('<H', usual.index(n) if n in usual else 0xC000 | n)
+
+
+def ks(card, kset, kid, verb, node=0, channel=1, prop=PROP40, value=b'', value_len=None):
+    value_len = len(value) if value_len is None else value_len
+    prop_len = [24, 32, 40][prop]
+    out = bytes([card, kset, kid, verb, node, channel, prop]) + bytes(48) + value_length(value_len)
+    out += bytes([0, 0])  # both buffers inside their blocks
+    out += bytes([0]) + bytes(min(prop_len, 512))
+    out += bytes([0]) + fill(value, value_len)
+    return out
+
+
+def topology_seeds():
+    vol = struct.pack('<i', -6 * 65536)
+    return {
+        'volume': (ks(0, AUDIO, VOLUMELEVEL, SET_NODE, node=1, value=vol)
+                   + ks(0, AUDIO, VOLUMELEVEL, GET_NODE, node=1, value_len=4)
+                   + ks(1, AUDIO, VOLUMELEVEL, GET_NODE, node=2, channel=2, value_len=4)),
+        'mute': (ks(2, AUDIO, MUTE, SET_NODE, node=3, value=struct.pack('<I', 1))
+                 + ks(2, AUDIO, MUTE, GET_NODE, node=3, value_len=4)),
+        'mux': (ks(1, AUDIO, MUX_SOURCE, SET_NODE, node=25, prop=PROP32, value=struct.pack('<I', 2))
+                + ks(1, AUDIO, MUX_SOURCE, GET_NODE, node=25, prop=PROP32, value_len=4)),
+        'basic-support': ks(0, AUDIO, VOLUMELEVEL, BASIC_NODE, node=1, value_len=64),
+        'pins': (ks(0, PIN, 1, GET, prop=PROP24, value_len=4)
+                 + ks(0, PIN, 3, GET, node=0, prop=PROP32, value_len=0)
+                 + ks(0, PIN, 3, GET, node=0, prop=PROP32, value_len=1024)
+                 + ks(1, PIN, 12, GET, node=2, prop=PROP32, value_len=40)),
+        'topology': (ks(2, TOPOLOGY, 0, GET, prop=PROP24, value_len=1024) + ks(2, TOPOLOGY, 1, GET, prop=PROP24, value_len=1024)
+                     + ks(2, TOPOLOGY, 2, GET, prop=PROP24, value_len=1024)
+                     + ks(2, TOPOLOGY, 3, GET, node=4, prop=PROP32, value_len=64)),
+    }
+
+
+def write(harness, seeds):
+    folder = os.path.join(HERE, harness)
+    os.makedirs(folder, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(data)
+
+
+if __name__ == '__main__':
+    write('control_device_fuzzer', control_seeds())
+    write('topology_property_fuzzer', topology_seeds())

@@ -1,0 +1,20 @@
+// The simulated PC the harnesses drive: one card of each edition, started by the adapter driver
+// with its own adapter object and topology miniport (stand-ins for the wave and MIDI miniports).
+// Built once on the fuzzer's thread, which the machine attaches as its main thread, and kept for
+// the whole run; at exit it is stopped, so the driver's unload leak checks run over every input.
+#pragma once
+
+#include <string>
+
+#include "ntdef.h"
+
+namespace fuzz {
+
+inline constexpr unsigned kCards = 3;
+
+// Builds the machine on first use; aborts when a card does not start.
+void StartMachine();
+// The path that opens the topology filter of the card in `slot` with CreateFileW.
+const std::u16string& TopologyFilterPath(unsigned slot);
+
+}  // namespace fuzz

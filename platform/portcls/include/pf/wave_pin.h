@@ -1,0 +1,50 @@
+// Pin instances on a WaveCyclic port's filter: what the kernel-streaming layer above the port does
+// for a client that plays or records (the wave client, tests). A pin instance holds the miniport's
+// stream, its DMA channel and its service group; the port moves the client's data between a queue
+// and the cyclic buffer each time the group's DPC runs (the interrupt routine's Notify).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "portcls.h"
+
+namespace pf::portcls {
+
+class WavePin {
+public:
+    virtual ~WavePin() = default;
+    // Walks the stream through every state between the current one and `state` (STOP, ACQUIRE,
+    // PAUSE, RUN); stops at the first state the stream refuses and returns its status.
+    virtual NTSTATUS SetState(KSSTATE state) = 0;
+    virtual KSSTATE State() const = 0;
+    // A new format for the stream (refused while it runs).
+    virtual NTSTATUS SetFormat(const KSDATAFORMAT* format) = 0;
+    // Render: appends client bytes to the queue the port plays from; returns the bytes taken.
+    virtual ULONG Write(const void* data, ULONG bytes) = 0;
+    // Capture: takes up to `bytes` recorded client bytes; returns how many.
+    virtual ULONG Read(void* data, ULONG bytes) = 0;
+    // Render bytes still queued (not yet in the cyclic buffer); capture bytes waiting to be read.
+    virtual ULONG Pending() const = 0;
+    // Client bytes the port copied into (render) or out of (capture) the cyclic buffer, and the
+    // silence it wrote because the queue ran dry (render).
+    virtual ULONGLONG BytesCopied() const = 0;
+    virtual ULONGLONG SilenceBytes() const = 0;
+    // The hardware's offset in the cyclic buffer (client bytes), and the buffer's size.
+    virtual NTSTATUS Position(ULONG* offset) = 0;
+    virtual ULONG BufferSize() const = 0;
+    // The notification interval's bytes the stream gave back.
+    virtual ULONG FrameSize() const = 0;
+};
+
+// Opens an instance of pin `pinId` of the port's filter in `format`: the pin must take instances
+// (below its instance counts) and the format must lie in one of its data ranges. The instance goes
+// to STOP and closes (with its stream) when the pointer is destroyed.
+NTSTATUS OpenWavePin(PUNKNOWN port, ULONG pinId, const KSDATAFORMAT* format, std::unique_ptr<WavePin>* pin);
+
+// The format pin `pinId` proposes for a client's data range: the miniport's intersection, or the
+// port's own when the miniport leaves it to the port (STATUS_NOT_IMPLEMENTED). STATUS_NO_MATCH when
+// no range of the pin fits.
+NTSTATUS IntersectWavePin(PUNKNOWN port, ULONG pinId, const KSDATARANGE* clientRange, std::vector<UCHAR>* format);
+
+}  // namespace pf::portcls
