@@ -56,6 +56,8 @@ private:
         UCHAR value;
     };
     NTSTATUS OpenSettingsKey(PREGISTRYKEY* driverKey, PREGISTRYKEY* settingsKey);
+    template <typename Use>
+    NTSTATUS WithSettingsKey(Use use);
     void SaveRegisters();
     void RestoreRegisters();
     void ApplyRestoredValues(IRegistryKey* settings);

@@ -253,22 +253,24 @@ NTSTATUS CAdapterCore::SaveSettings() {
     return status;
 }
 
-NTSTATUS CAdapterCore::ReadSetting(PCWSTR name, PULONG value) {
+// One value of "Settings": the failure when the driver's key does not open, otherwise success
+// (also when "Settings" does not open and nothing was done).
+template <typename Use>
+NTSTATUS CAdapterCore::WithSettingsKey(Use use) {
     PREGISTRYKEY driverKey, settings;
     NTSTATUS status = OpenSettingsKey(&driverKey, &settings);
     if (!driverKey) return status;
-    if (settings) ReadValue(settings, name, value);
+    if (settings) use(settings);
     ReleaseKeys(driverKey, settings);
     return STATUS_SUCCESS;
 }
 
+NTSTATUS CAdapterCore::ReadSetting(PCWSTR name, PULONG value) {
+    return WithSettingsKey([&](IRegistryKey* settings) { ReadValue(settings, name, value); });
+}
+
 NTSTATUS CAdapterCore::WriteSetting(PCWSTR name, ULONG value) {
-    PREGISTRYKEY driverKey, settings;
-    NTSTATUS status = OpenSettingsKey(&driverKey, &settings);
-    if (!driverKey) return status;
-    if (settings) WriteValue(settings, name, value);
-    ReleaseKeys(driverKey, settings);
-    return STATUS_SUCCESS;
+    return WithSettingsKey([&](IRegistryKey* settings) { WriteValue(settings, name, value); });
 }
 
 NTSTATUS CAdapterCore::GetChannelConfig(PULONG speakerMask, PUSHORT channelCount) {
