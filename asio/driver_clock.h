@@ -1,11 +1,11 @@
-// The driver's clock for switch times: the machine's millisecond clock (the multimedia timer's
-// time since start-up), and its conversion to the hosts' nanosecond stamps.
+// The driver's clock for switch times: the multimedia timer's milliseconds since start-up, and
+// their conversion to the hosts' nanosecond stamps.
 #pragma once
 
 #include "iasio.h"
-#include "windows.h"
+#include "mmsystem.h"
 
-inline double DriverClockMs() { return double(GetTickCount()); }
+inline double DriverClockMs() { return double(timeGetTime()); }
 
 // ns = ms * 1 000 000, truncated toward zero, split into high and low words.
 inline ASIOTimeStamp NanosecondStamp(double ms) {

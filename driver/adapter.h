@@ -3,6 +3,7 @@
 #pragma once
 
 #include "adapter_core.h"
+#include "gsif_port.h"
 #include "portcls_services.h"
 
 class CCardHardware;
@@ -31,7 +32,7 @@ public:
     void SetSettingsDirty() override;
     void SetWaveMiniport(CWaveMiniport* miniport) override { m_pWaveMiniport = miniport; }
     CWaveMiniport* GetWaveMiniport() override { return m_pWaveMiniport; }
-    GsifContext* GetGsifContext() override { return m_pGsifContext; }
+    GsifContext* GetGsifContext() override { return &m_GsifContext; }
     USHORT GetCtrlPortBase() override { return USHORT(m_CtrlBase); }
     IInterruptSync* GetInterruptSync() override { return m_pInterruptSync; }
 
@@ -78,7 +79,7 @@ private:
     PKTHREAD m_pPollThread = nullptr;
     UCHAR m_bStop = 0;
     UCHAR m_bSettingsChanged = 0;
-    GsifContext* m_pGsifContext = nullptr;
+    GsifContext m_GsifContext = {};
     // The exclusion behind Lock and Unlock; taken at PASSIVE_LEVEL and DISPATCH_LEVEL.
     KSPIN_LOCK m_Lock = 0;
     KIRQL m_LockIrql = PASSIVE_LEVEL;

@@ -102,6 +102,8 @@ NTSTATUS CAdapterCore::Init(IResourceList* resources, PDEVICE_OBJECT device) {
 CAdapterCore::~CAdapterCore() {
     // No slot of the card table may point at this adapter once it is gone.
     RemoveCard(this);
+    // GSIF hosts can no longer find the card, and its stream has stopped.
+    WithdrawGsifInterface(&m_GsifContext);
     // The card raises nothing more; the poll thread ends; then no DPC runs or is queued while the
     // interrupt goes, and one that its last service routine queued has run before the objects the
     // DPCs use are freed.

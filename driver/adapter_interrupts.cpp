@@ -73,6 +73,7 @@ NTSTATUS CAdapterCore::AdapterIsr(IInterruptSync*, PVOID context) {
 void CAdapterCore::PeriodDpc(PKDPC, PVOID context, PVOID, PVOID) {
     auto* adapter = static_cast<CAdapterCore*>(context);
     CCardHardware* hw = adapter->m_pHardware;
+    if (hw->m_bGsifOpen && adapter->m_GsifContext.Interface) adapter->m_GsifContext.Interface->OnBufferSwitch();
     if (hw->m_bAsioActive && adapter->m_pAsioEngine) adapter->m_pAsioEngine->CompleteBufferSwitch();
 }
 

@@ -69,16 +69,41 @@ void CAsioEngine::ClipBufferSizes(IAdapterCore* adapter) {
     const ULONG record = AllocatedBytes(m_pWaveMiniport, kRecordChannel) / 8 & ~3u;
     m_MaxBlockSize = (play < record ? play : record) / 2;
     m_BlockSize = m_MaxBlockSize;
+    // The table is the driver's: an entry an earlier clip cleared (another card, a restart) stays
+    // cleared and is passed over like one too large.
     LONG i = LONG(kAsioBufferSizeCount) - 1;
-    while (i >= 0 && AsioBufferSizes[i] > m_MaxBlockSize) AsioBufferSizes[i--] = 0;
+    while (i >= 0 && (AsioBufferSizes[i] == 0 || AsioBufferSizes[i] > m_MaxBlockSize)) AsioBufferSizes[i--] = 0;
     // Not even the smallest size fits: buffer and block keep the largest block size.
     const ULONG fits = i >= 0 ? AsioBufferSizes[i] : m_MaxBlockSize;
     if (m_BufferSize > fits) m_BufferSize = m_BlockSize = fits;
+    LayOutHalves();
+}
+
+bool CAsioEngine::LayOutHalves() {
+    const ULONG bs = m_BlockSize;
+    m_PlayDmaSize = 16 * bs;
+    m_RecordDmaSize = 4 * bs;
+    m_PlayHalf[0] = m_PlayHalf[1] = nullptr;
+    m_RecordHalf[0] = m_RecordHalf[1] = nullptr;
+    CContigDmaChannel* play = m_pWaveMiniport ? m_pWaveMiniport->GetDmaChannel(kPlayChannel) : nullptr;
+    CContigDmaChannel* record = m_pWaveMiniport ? m_pWaveMiniport->GetDmaChannel(kRecordChannel) : nullptr;
+    // Both halves of both buffers must lie inside what the channels allocated.
+    if (!bs || !play || !record || !play->SystemAddress() || !record->SystemAddress() ||
+        play->AllocatedBytes() < 64 * bs || record->AllocatedBytes() < 16 * bs)
+        return false;
+    m_PlayHalf[0] = play->Words();
+    m_PlayHalf[1] = m_PlayHalf[0] + 8 * bs;
+    m_RecordHalf[0] = record->Words();
+    m_RecordHalf[1] = m_RecordHalf[0] + 2 * bs;
+    return true;
 }
 
 NTSTATUS CAsioEngine::AcquireAsio(UCHAR value, PFILE_OBJECT owner) {
     // Another handle may neither take nor drop an engine that a client holds.
     if (m_bAcquired && m_pOwner != owner) return STATUS_DEVICE_BUSY;
+    // The owner dropping (or taking anew) a running engine: its DMA stops first, so that no DMA
+    // runs on for nobody and no busy flag stays behind.
+    if (m_bRunning) StopAsio();
     m_bAcquired = value;
     m_pOwner = value ? owner : nullptr;
     if (CCardHardware* hardware = m_pAdapter->GetHardware()) hardware->m_bAsioActive = value;
@@ -103,8 +128,7 @@ NTSTATUS CAsioEngine::StartAsio() {
     CCardHardware* hw = m_pAdapter->GetHardware();
     CContigDmaChannel* play = m_pWaveMiniport ? m_pWaveMiniport->GetDmaChannel(kPlayChannel) : nullptr;
     CContigDmaChannel* record = m_pWaveMiniport ? m_pWaveMiniport->GetDmaChannel(kRecordChannel) : nullptr;
-    if (!hw || !play || !record || !play->SystemAddress() || !record->SystemAddress() || !m_BlockSize)
-        return STATUS_UNSUCCESSFUL;
+    if (!hw || !play || !record || !m_PlayHalf[0] || !m_RecordHalf[0]) return STATUS_UNSUCCESSFUL;
     const ULONG bs = m_BlockSize;
     m_pAdapter->Lock();
     hw->WriteRegister(kMt, 0x19, 0, 1);  // eight-channel frames
@@ -120,9 +144,14 @@ NTSTATUS CAsioEngine::StartAsio() {
     m_pAdapter->Unlock();
     hw->WriteRegister(kMt, hwregs::mt::kInterruptMask, 0x01, 1);
     hw->StartDma(kRecordDmaBit, kNoMirror, 2, 1);
-    // The record DMA runs a little ahead, so that each exchange finds a whole record half.
-    for (ULONG n = 0; n < kStartReadLimit; ++n)
-        if (hw->ReadRegister(kMt, hwregs::mt::kRecordSize, 2) >= 4 * bs + kStartLead) break;
+    // The record DMA runs a little ahead, so that each exchange finds a whole record half. Its
+    // count register reads the words left, from 4 * bs - 1 down: wait until it has moved the lead,
+    // a microsecond (about one bus read) between reads, or give up after the read limit.
+    for (ULONG n = 0; n < kStartReadLimit; ++n) {
+        const ULONG left = hw->ReadRegister(kMt, hwregs::mt::kRecordSize, 2);
+        if (left != 0xFFFF && left + kStartLead <= 4 * bs - 1) break;
+        KeStallExecutionProcessor(1);
+    }
     hw->StartDma(kPlayDmaBit, kNoMirror, 0, 1);
     m_bRunning = 1;
     return STATUS_SUCCESS;
@@ -130,7 +159,10 @@ NTSTATUS CAsioEngine::StartAsio() {
 
 NTSTATUS CAsioEngine::StopAsio() {
     if (m_bAcquired != 1) return STATUS_UNSUCCESSFUL;
-    if (CCardHardware* hardware = m_pAdapter->GetHardware()) {
+    // Only DMA the engine started is stopped, and only the busy flags its start set are cleared:
+    // a stop or release of an engine that never started leaves the card's wave streams alone.
+    CCardHardware* hardware = m_pAdapter->GetHardware();
+    if (m_bRunning && hardware) {
         hardware->StopDma(kPlayDmaBit, kNoMirror, 0);
         hardware->StopDma(kRecordDmaBit, kNoMirror, 2);
     }
@@ -160,25 +192,17 @@ NTSTATUS CAsioEngine::SetAsioRate(ULONG hz) {
 
 NTSTATUS CAsioEngine::SetBlockSize(ULONG frames) {
     if (m_bRunning) return STATUS_DEVICE_BUSY;
+    // Any size up to the largest block fits; the layout below checks both halves against what the
+    // DMA channels allocated.
     if (frames == 0 || frames > m_MaxBlockSize) return STATUS_INVALID_PARAMETER;
     m_BlockSize = frames;
+    // The halves follow every change of the block size, so that no start or exchange uses the
+    // layout of another size.
+    const bool laidOut = LayOutHalves();
     if (!m_bAcquired) return STATUS_SUCCESS;
-    m_PlayDmaSize = 16 * frames;
-    m_RecordDmaSize = 4 * frames;
     RtlZeroMemory(m_OutputEnable, sizeof m_OutputEnable);
     RtlZeroMemory(m_InputEnable, sizeof m_InputEnable);
-    // The halves are laid out in the wave miniport's DMA buffers.
-    m_PlayHalf[0] = m_PlayHalf[1] = nullptr;
-    m_RecordHalf[0] = m_RecordHalf[1] = nullptr;
-    CContigDmaChannel* play = m_pWaveMiniport ? m_pWaveMiniport->GetDmaChannel(kPlayChannel) : nullptr;
-    CContigDmaChannel* record = m_pWaveMiniport ? m_pWaveMiniport->GetDmaChannel(kRecordChannel) : nullptr;
-    if (!play || !record || !play->SystemAddress() || !record->SystemAddress() || play->AllocatedBytes() <= 8 * frames ||
-        record->AllocatedBytes() <= 2 * frames)
-        return STATUS_UNSUCCESSFUL;
-    m_PlayHalf[0] = play->Words();
-    m_PlayHalf[1] = m_PlayHalf[0] + 8 * frames;
-    m_RecordHalf[0] = record->Words();
-    m_RecordHalf[1] = m_RecordHalf[0] + 2 * frames;
+    if (!laidOut) return STATUS_UNSUCCESSFUL;
     RtlZeroMemory(m_PlayHalf[0], 64 * SIZE_T(frames));
     return STATUS_SUCCESS;
 }
@@ -239,11 +263,21 @@ NTSTATUS CAsioEngine::ReleaseAsio() {
     return STATUS_SUCCESS;
 }
 
+void CAsioEngine::ReleaseIfOwnedBy(PFILE_OBJECT file) {
+    if (!m_bAcquired || m_pOwner != file) return;
+    if (m_bAcquired == 1) {
+        ReleaseAsio();
+        return;
+    }
+    // Taken with another value than 1: no operation ran, so it is only dropped.
+    AcquireAsio(0, file);
+}
+
 NTSTATUS CAsioEngine::ExchangeAsioBuffers(PUCHAR block, ULONG inputLength) {
     if (m_bAcquired != 1) return STATUS_SUCCESS;
     CCardHardware* hw = m_pAdapter->GetHardware();
     const ULONG bs = m_BlockSize;
-    if (!hw || !bs || !m_PlayHalf[0] || !m_RecordHalf[0]) return STATUS_SUCCESS;
+    if (!hw || !bs || !m_PlayHalf[0] || !m_RecordHalf[0]) return STATUS_SUCCESS;  // nothing laid out
     const ULONG half = m_HalfFlag & 1;
     const SIZE_T outputs = SIZE_T(inputLength & ~3u) + 64 * SIZE_T(bs);
     // The play half the DMA is not playing gets the outputs.

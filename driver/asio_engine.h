@@ -41,6 +41,8 @@ public:
     NTSTATUS SetAsioBufferSize(ULONG frames);
     void RestoreBufferSize(ULONG frames) { m_BufferSize = frames; }
     NTSTATUS ReleaseAsio();
+    // The end of the owner's handle: the engine is released however it was taken.
+    void ReleaseIfOwnedBy(PFILE_OBJECT file);
     // Copies between the client's sample block (already probed) and the DMA halves.
     NTSTATUS ExchangeAsioBuffers(PUCHAR block, ULONG inputLength);
     NTSTATUS WaitBufferSwitch(PIRP irp);
@@ -50,6 +52,9 @@ public:
 
 private:
     static void CancelBufferSwitchWait(PDEVICE_OBJECT device, PIRP irp);
+    // The DMA sizes and the four half addresses for the current block size; false (and no
+    // addresses) when the wave miniport's buffers cannot hold two halves of it.
+    bool LayOutHalves();
 
     CWaveMiniport* m_pWaveMiniport = nullptr;
     IAdapterCore* m_pAdapter;

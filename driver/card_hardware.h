@@ -215,5 +215,8 @@ using PCARDHARDWARE = CCardHardware*;
 
 // The client view of the wave miniport's record-0 DMA channel that the rate measurement runs on:
 // its buffer's bus address and AllocatedBufferSize. FALSE when the miniport has no such channel.
-// The wave miniport provides it; until then wave_record_view.cpp reports none.
+// wave_record_view.cpp answers it from the wave miniport.
 BOOLEAN GetWaveRecordDmaView(CWaveMiniport* WaveMiniport, PHYSICAL_ADDRESS* Address, PULONG Bytes);
+// TRUE while a record stream of the wave miniport is open on that channel: it has set up the
+// record-0 engine for itself, so the measurement must not program it, started or not.
+BOOLEAN WaveRecordStreamOpen(CWaveMiniport* WaveMiniport);

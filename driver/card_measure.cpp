@@ -1,7 +1,7 @@
 // CCardHardware: the peak meters, and the external-rate measurement. The card has no rate
 // detector the driver can read: the poll thread opens a 250 ms window in which the record-0 DMA
 // counts frames, and the count is scaled by a factor calibrated against the internal 44.1 kHz clock
-// over the first ten windows after start.
+// over the first ten windows after start that no client disturbs.
 #include "card_hardware.h"
 
 #include "card_registers.h"
@@ -9,6 +9,7 @@
 using namespace hwregs;
 
 namespace {
+constexpr ULONG kCalibrationRate = 44100;
 constexpr ULONG kCalibrationRateCode = 8;  // 44100 Hz
 constexpr ULONG kCalibrationTarget = 44982000;
 constexpr ULONG kCalibrationMinimum = 10000;
@@ -22,6 +23,44 @@ constexpr ULONG kReplaced = 0xFFFFFFFF;
 ULONG FramesIntoHalf(ULONG bufferBytes, ULONG remainingCount) {
     if (bufferBytes < 8) return 0;  // no buffer yet: nothing to divide by
     return ((bufferBytes - 4 - 4 * remainingCount) % (bufferBytes / 2)) / 8;
+}
+
+// The frame of its buffer the DMA is at, from its remaining count.
+ULONG FrameInBuffer(ULONG bufferBytes, ULONG remainingCount) {
+    if (bufferBytes < 8) return 0;
+    return ((bufferBytes - 4 - 4 * remainingCount) % bufferBytes) / 8;
+}
+
+// Frames a client's record DMA moved since the window opened at `startFrame`. Its period is the
+// client's notification interval, which need not be half its buffer nor divide it, so the
+// interrupts alone give the count only to within a period: the positions give it exactly within
+// one buffer, and the interrupts how many whole buffers lie in between.
+ULONG ClientFrames(ULONG bufferBytes, ULONG startFrame, ULONG remainingCount, ULONG periodRegister, ULONG interrupts) {
+    const ULONG bufferFrames = bufferBytes / 8;
+    if (bufferFrames == 0) return 0;
+    const ULONG at = FrameInBuffer(bufferBytes, remainingCount);
+    const ULONG moved = (at + bufferFrames - startFrame % bufferFrames) % bufferFrames;
+    const ULONGLONG roughly = ULONGLONG(interrupts) * ((periodRegister + 1) / 2);
+    const ULONGLONG wraps = roughly > moved ? (roughly - moved + bufferFrames / 2) / bufferFrames : 0;
+    return ULONG(moved + wraps * bufferFrames);
+}
+
+// Calibration switches the card to 44.1 kHz from its first window on. A stream, the engines or a
+// request may take the card meanwhile: then the windows are not at 44.1 kHz, and the rate that
+// calibration would put back at its end is not the card's any more.
+bool ClientDmaRuns(const CCardHardware& hw) { return hw.m_bPlayBusy || hw.m_bRecordBusy; }
+bool CalibrationRateHeld(CCardHardware& hw) {
+    return hw.ReadRegister(CARD_BANK_MULTITRACK, mt::kRate, 1) == kCalibrationRateCode;
+}
+// Calibration starts over with its next window free of clients. When the switch to 44.1 kHz is in
+// effect (a window opened since the last start), the card gets its own rate back, unless someone
+// programmed it since: the register no longer holds the switch, or the driver itself now runs the
+// card at 44.1 kHz.
+void RestartCalibration(CCardHardware& hw) {
+    const bool switched = hw.m_Measure.SampleIndex != 0 || hw.m_bMeasureArmed;
+    if (switched && CalibrationRateHeld(hw) && hw.m_dwCurrentRate != kCalibrationRate)
+        hw.WriteRegister(CARD_BANK_MULTITRACK, mt::kRate, hw.m_Measure.SavedRateCode, 1);
+    hw.m_Measure.SampleIndex = 0;
 }
 }  // namespace
 
@@ -49,8 +88,13 @@ void CCardHardware::PollExternalRate(ULONG Phase) {
     if (Phase == 1) OpenMeasureWindow();
     else if (m_bMeasureArmed) {
         if (!m_bRecordBusy) StopDma(mt::kDmaRecord, DMA_NO_MIRROR, DMA_UNTRACKED);
-        // A client that started or stopped recording meanwhile spoilt the count.
-        if (m_bRecordBusy == m_bRecordBusyAtArm) {
+        // A record stream that opened meanwhile set the engine up for itself and stopped it.
+        const bool engineTaken = !m_bRecordBusyAtArm && WaveRecordStreamOpen(wave);
+        if (m_bCalibrating && (ClientDmaRuns(*this) || !CalibrationRateHeld(*this))) {
+            // A client started or the rate was written meanwhile: the window did not count at
+            // 44.1 kHz throughout.
+            RestartCalibration(*this);
+        } else if (m_bRecordBusy == m_bRecordBusyAtArm && !engineTaken) {  // else a client spoilt the count
             if (m_Measure.SampleIndex >= kMeasureSamples) m_Measure.SampleIndex = 0;
             m_Measure.Samples[m_Measure.SampleIndex++] = MeasureOnce();
             if (m_bCalibrating && m_Measure.SampleIndex == kMeasureSamples) {
@@ -78,6 +122,15 @@ void CCardHardware::PollExternalRate(ULONG Phase) {
 }
 
 void CCardHardware::OpenMeasureWindow() {
+    if (m_bCalibrating && ClientDmaRuns(*this)) {
+        // Calibration runs the card at 44.1 kHz, which must not be forced on a running client: no
+        // window until the clients are gone.
+        RestartCalibration(*this);
+        return;
+    }
+    // An open record stream that does not run yet has set the engine up for itself and starts it
+    // when it will: it is not the measurement's to program.
+    if (!m_bRecordBusy && WaveRecordStreamOpen(m_pAdapter->GetWaveMiniport())) return;
     m_bMeasureArmed = 1;
     m_dwRecordIrqCount = 0;
     if (m_bCalibrating && m_Measure.SampleIndex == 0) {
@@ -87,7 +140,7 @@ void CCardHardware::OpenMeasureWindow() {
     m_bRecordBusyAtArm = m_bRecordBusy;
     if (m_bRecordBusy) {
         // A client records: count on its DMA from where it is now.
-        m_Measure.StartFrame = FramesIntoHalf(m_Measure.BufferBytes, ReadRegister(CARD_BANK_MULTITRACK, mt::kRecordSize, 2));
+        m_Measure.StartFrame = FrameInBuffer(m_Measure.BufferBytes, ReadRegister(CARD_BANK_MULTITRACK, mt::kRecordSize, 2));
         return;
     }
     m_Measure.StartFrame = 0;
@@ -110,7 +163,13 @@ ULONG CCardHardware::MeasureOnce() {
     const ULONG bytes = m_Measure.BufferBytes;
     if (bytes < 8) return 0;
     const ULONG count = ReadRegister(CARD_BANK_MULTITRACK, mt::kRecordSize, 2);
-    const ULONG frames = (bytes / 16) * m_dwRecordIrqCount + FramesIntoHalf(bytes, count) - m_Measure.StartFrame;
+    ULONG frames;
+    if (m_bRecordBusyAtArm) {
+        const ULONG period = ReadRegister(CARD_BANK_MULTITRACK, mt::kRecordPeriod, 2);
+        frames = ClientFrames(bytes, m_Measure.StartFrame, count, period, m_dwRecordIrqCount);
+    } else {
+        frames = (bytes / 16) * m_dwRecordIrqCount + FramesIntoHalf(bytes, count) - m_Measure.StartFrame;
+    }
     const ULONG f = frames * m_Measure.CalibrationFactor / 50;
     if (m_bCalibrating) return f ? f : 1;
     for (ULONG rate : kKnownRates)

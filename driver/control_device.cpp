@@ -405,7 +405,7 @@ void CleanupControlHandle(PFILE_OBJECT file) {
     LockCardTable();
     if (CAsioEngine* engine = FirstEngine()) {
         engine->CancelWaitOf(file);
-        if (engine->IsAcquiredBy(file)) engine->ReleaseAsio();
+        engine->ReleaseIfOwnedBy(file);
     }
     UnlockCardTable();
 }

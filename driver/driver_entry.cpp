@@ -4,6 +4,7 @@
 
 #include "card_hardware.h"
 #include "card_table.h"
+#include "gsif_port.h"
 #include "ice_api.h"
 
 DriverFactories g_Factories;
@@ -132,6 +133,7 @@ NTSTATUS StartDevice(PDEVICE_OBJECT device, PIRP irp, PRESOURCELIST resources) {
     }
 
     status = PcRegisterAdapterPowerManagement(adapter, device);
+    PublishAdapterGsif(adapter, device);
     ApplySensauraSwitch(adapter);
 
     PUNKNOWN topologyPort = nullptr, topologyMiniport = nullptr, wavePort = nullptr, waveMiniport = nullptr;

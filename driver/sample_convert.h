@@ -44,4 +44,13 @@ struct RecordCopy {
 };
 void CopyRecordSamples(const RecordCopy& copy, UCHAR* destination, ULONG bytes);
 
+// The ASIO engine's copies between per-channel runs of 32-bit samples (the client's block, channel
+// k's run at runs + k * runStride words) and interleaved card frames of `frameWords` words (1 to
+// 8), for the `count` frames of a block. Only channels whose enable byte is nonzero are copied;
+// the other frame words and runs stay as they are.
+void InterleaveRuns(PULONG frames, ULONG frameWords, const ULONG* runs, SIZE_T runStride, const UCHAR* enable,
+                    ULONG count);
+void DeinterleaveRuns(PULONG runs, SIZE_T runStride, const ULONG* frames, ULONG frameWords, const UCHAR* enable,
+                      ULONG count);
+
 }  // namespace wave

@@ -17,3 +17,11 @@ kestrune_test(qv1724ht_wave_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/wave_play_test.cpp
   LIBS qv1724ht_code pf_machine pf_card pf_ks_client)
 target_include_directories(qv1724ht_wave_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
+
+kestrune_test(qv1724ht_wave_user_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/test_miniports.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/wave_fixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/wave_user_path_test.cpp
+  LIBS qv1724ht_code pf_machine pf_card pf_ks_client)
+target_include_directories(qv1724ht_wave_user_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)

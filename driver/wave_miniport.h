@@ -45,6 +45,8 @@ public:
     virtual void NotifySlot(ULONG Slot);
     // DMA channel 0-3, or null (also for a channel whose initialisation failed).
     CContigDmaChannel* GetDmaChannel(ULONG Index) const { return Index < kWaveDmaChannels ? m_DmaChannels[Index] : nullptr; }
+    // A stream is open in the slot (it has set up the slot's DMA engine, running or not).
+    BOOLEAN SlotOpen(ULONG Slot) const { return Slot < kWaveSlots && m_StreamBySlot[Slot] != nullptr; }
     // The format rules of streams and their format changes; STATUS_INVALID_PARAMETER when broken.
     NTSTATUS CheckFormat(PKSDATAFORMAT Format, BOOLEAN Capture);
     // The card's hardware object; null before Init.

@@ -9,3 +9,5 @@ BOOLEAN GetWaveRecordDmaView(CWaveMiniport* miniport, PHYSICAL_ADDRESS* address,
     *bytes = channel->AllocatedBufferSize();
     return TRUE;
 }
+
+BOOLEAN WaveRecordStreamOpen(CWaveMiniport* miniport) { return miniport && miniport->SlotOpen(2); }

@@ -83,6 +83,9 @@ NTSTATUS CWaveStream::Init(CWaveMiniport* miniport, ULONG pin, BOOLEAN capture, 
     }
 
     m_dwPowerState = PowerDeviceD0;
+    // From the first stream on, Silence clears what the buffer held: the hold kept the first
+    // stream's underruns (until any stream stopped) replaying its own stale periods.
+    g_bSilenceHold = FALSE;
     NTSTATUS status = SetFormat(format);
     if (NT_SUCCESS(status)) status = PcNewServiceGroup(&m_pServiceGroup, nullptr);
     if (!NT_SUCCESS(status)) {

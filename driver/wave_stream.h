@@ -71,5 +71,6 @@ private:
 };
 using PWAVESTREAM = CWaveStream*;
 
-// Set at load, cleared by the first stop of any stream's DMA: until then Silence leaves buffers alone.
+// Set at load, cleared when the first stream is set up (and by any stream's stop): until then
+// Silence leaves buffers alone.
 extern BOOLEAN g_bSilenceHold;

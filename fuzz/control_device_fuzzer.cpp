@@ -7,7 +7,7 @@
 //
 // One request: flags u8, code u8 (+u32 when raw), input length u16, output length u16, then the
 // bytes the buffers are filled from. Flags: bits 0-1 the handle (0-1 synchronous, 2-3 overlapped;
-// odd ones with read access only), bits 2-4 the placement of a neither-buffered pointer, bit 5
+// odd ones with read access only), bits 2-4 the placement of the pointers, bit 5
 // input and output share one buffer, bit 6 a short sleep afterwards, bit 7 a control step
 // instead of a request.
 #include <cstdio>
@@ -31,9 +31,6 @@ constexpr unsigned kHandles = 4;
 constexpr unsigned kMaxRequests = 64;
 constexpr DWORD kSettleMs = 10000;  // virtual time a cancelled request gets to complete
 
-// KESTRUNE_FUZZ_ZERO_LENGTH_POINTERS=1: buffered requests may pass an output pointer with a zero
-// output length (a known fault of the I/O manager; off so that the run reaches past it).
-bool g_zeroLengthPointers = false;
 // KESTRUNE_FUZZ_TRACE=1: each request and its result on stderr, for reading a reproducer.
 bool g_trace = false;
 
@@ -107,6 +104,14 @@ private:
         }
     }
 
+    // Bits 2-4 of a buffered request's flags: 0 well placed, else a placement the I/O manager's
+    // probe judges (or the program's own memory).
+    static Placement BufferedPlacement(uint8_t flags) {
+        static const Placement kJudged[] = {Placement::Inside, Placement::Across, Placement::Null, Placement::ReadOnly,
+                                            Placement::Program, Placement::Across, Placement::Null, Placement::ReadOnly};
+        return kJudged[(flags >> 2) & 7];
+    }
+
     void Request(uint8_t flags, ByteReader& in) {
         unsigned h = flags & 3;
         const ULONG code = Code(in);
@@ -121,15 +126,21 @@ private:
             const ULONG reach = code == ICEAPI_ASIO_EXCHANGEBUFFERS ? 10 * inLength : inLength;
             input = buffers_.Place(where, reach, in);
             output = (flags & 0x20) ? input : buffers_.Place(Placement(in.U8() % uint8_t(Placement::Count)), outLength, in);
+        } else if (const auto where = BufferedPlacement(flags); where != Placement::Inside && !(flags & 0x20)) {
+            // The I/O manager probes a buffered request's buffers: one that its length overruns,
+            // a null one and a read-only output fail with ERROR_NOACCESS before any copy. (Buffers
+            // that start outside every user range are the program's own memory to the layer, which
+            // copies them as given: a freed block or one past a block's end would be the
+            // harness's own fault, so they are not sent.)
+            input = inLength ? buffers_.Place(where, inLength, in) : nullptr;
+            output = outLength ? buffers_.Place(where, outLength, in) : nullptr;
         } else {
-            // The I/O manager copies buffered requests from and to the caller's buffers as
-            // given, so these blocks always hold the declared lengths.
+            // Otherwise the blocks hold the declared lengths.
             const ULONG inBlock = (flags & 0x20) && outLength > inLength ? outLength : inLength;
             input = inLength || (flags & 0x20) ? buffers_.Block(inBlock, in) : nullptr;
             output = (flags & 0x20) ? input : outLength ? buffers_.Block(outLength, in) : nullptr;
-            // An empty output with a pointer trips the I/O manager's copy-back (fuzz/crashes/README.md);
-            // it is sent only when asked for.
-            if (!outLength && !g_zeroLengthPointers) output = nullptr;
+            // An empty output with a pointer once tripped the I/O manager's copy-back (the seed
+            // control_device-empty-output-copy); it is sent like any other.
         }
 
         DWORD bytes = 0;
@@ -206,8 +217,6 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* zero = std::getenv("KESTRUNE_FUZZ_ZERO_LENGTH_POINTERS");
-    g_zeroLengthPointers = zero && *zero == '1';
     const char* trace = std::getenv("KESTRUNE_FUZZ_TRACE");
     g_trace = trace && *trace == '1';
     fuzz::StartMachine();

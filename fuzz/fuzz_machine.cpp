@@ -10,6 +10,7 @@
 #include "pf/portcls_state.h"
 #include "test_miniports.h"
 #include "topology_miniport.h"
+#include "wave_miniport.h"
 #include "winbase.h"
 
 namespace fuzz {
@@ -18,6 +19,7 @@ namespace {
 
 pf::Machine* g_machine = nullptr;
 std::u16string g_topology[kCards];
+std::u16string g_wave[kCards];
 
 [[noreturn]] void Fail(const char* what, unsigned slot, NTSTATUS status) {
     std::fprintf(stderr, "fuzz machine: %s (card %u, status 0x%08X)\n", what, slot, unsigned(status));
@@ -63,6 +65,7 @@ void StartMachine() {
     g_machine = new pf::Machine(options);
     drivertest::UseTestFactories();
     g_Factories.CreateTopologyMiniport = CreateTopologyMiniport;
+    g_Factories.CreateWaveMiniport = CreateWaveMiniport;
     const NTSTATUS entry = g_machine->LoadCardDriver(DriverEntry, u"QV1724ht");
     if (entry != STATUS_SUCCESS) Fail("driver entry failed", 0, entry);
     for (unsigned slot = 0; slot < kCards; ++slot) {
@@ -70,9 +73,12 @@ void StartMachine() {
         if (!card.started) Fail("card did not start", slot, card.startStatus);
         pf::portcls::AdapterDeviceInfo info;
         if (!pf::portcls::DescribeAdapterDevice(card.fdo, &info)) Fail("no adapter device", slot, 0);
-        for (const auto& i : info.interfaces)
+        for (const auto& i : info.interfaces) {
             if (i.category == KSCATEGORY_TOPOLOGY) g_topology[slot] = i.path;
+            if (i.subdevice == u"Wave" && i.category == KSCATEGORY_AUDIO) g_wave[slot] = i.path;
+        }
         if (g_topology[slot].empty()) Fail("no topology filter", slot, 0);
+        if (g_wave[slot].empty()) Fail("no wave filter", slot, 0);
         // The card's record of every port access is for tests; over a run it would fill memory.
         g_machine->CardModel(slot).Ports().SetEnabled(false);
     }
@@ -81,5 +87,7 @@ void StartMachine() {
 }
 
 const std::u16string& TopologyFilterPath(unsigned slot) { return g_topology[slot % kCards]; }
+const std::u16string& WaveFilterPath(unsigned slot) { return g_wave[slot % kCards]; }
+PDEVICE_OBJECT AdapterDevice(unsigned slot) { return g_machine->Card(slot % kCards).fdo; }
 
 }  // namespace fuzz

@@ -64,7 +64,10 @@ PVOID UserBuffers::Place(Placement where, ULONG length, ByteReader& in) {
     }
     case Placement::Program:
     default: {
-        const ULONG offset = in.U16() % sizeof g_program;
+        // Inside the harness's memory as far as it reaches, so that a copy the layer makes of the
+        // program's own memory stays in it.
+        const ULONG room = length < sizeof g_program ? ULONG(sizeof g_program) - length : 1;
+        const ULONG offset = in.U16() % room;
         return g_program + offset;
     }
     }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses (fuzz/) with clang in build-fuzz/, the whole tree instrumented
-# for coverage, AddressSanitizer and UndefinedBehaviorSanitizer, and runs each harness for a
-# bounded time from its seed corpus. Fails on any crash, sanitizer report, bug-check, leak or
-# time-out; what a harness finds is left in build-fuzz/artifacts/<harness>/.
+# Builds the libFuzzer harnesses (fuzz/) with clang in build-fuzz/ (FUZZ_BUILD names another
+# folder), the whole tree instrumented for coverage, AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs each harness for a bounded time from its seed corpus. Fails on any crash, sanitizer report, bug-check, leak or
+# time-out; what a harness finds is left in <build folder>/artifacts/<harness>/.
 #   FUZZ_SECONDS=600 scripts/fuzz.sh    a longer run of each harness (default 60 seconds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
-harnesses=(control_device_fuzzer topology_property_fuzzer)
+build=${FUZZ_BUILD:-build-fuzz}
+harnesses=(control_device_fuzzer topology_property_fuzzer wave_property_fuzzer pin_create_fuzzer)
 
 # clang and its libFuzzer runtime (Debian keeps the runtime in libclang-rt-dev).
 probe=$(mktemp -d)
@@ -18,26 +19,26 @@ if ! clang++ -fsanitize=fuzzer "$probe/p.cpp" -o "$probe/p" >/dev/null 2>&1; the
   else sudo apt-get update -qq && sudo apt-get install -y -qq clang libclang-rt-dev; fi
 fi
 
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DKESTRUNE_SANITIZE=ON -DKESTRUNE_BENCH=OFF -DKESTRUNE_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target "${harnesses[@]}"
+cmake --build "$build" -j "$(nproc)" --target "${harnesses[@]}"
 
 failed=0
 for h in "${harnesses[@]}"; do
-  work=build-fuzz/corpus/$h artifacts=build-fuzz/artifacts/$h
+  work=$build/corpus/$h artifacts=$build/artifacts/$h
   mkdir -p "$work" "$artifacts"
   rm -f "$artifacts"/*
   echo "fuzz: $h for ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "build-fuzz/bin/$h" -max_total_time="$seconds" -detect_leaks=1 -timeout=30 -rss_limit_mb=4096 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$h" >"build-fuzz/$h.log" 2>&1; then
+      "$build/bin/$h" -max_total_time="$seconds" -detect_leaks=1 -timeout=30 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$h" >"$build/$h.log" 2>&1; then
     failed=1
   fi
   if [ -n "$(ls -A "$artifacts")" ]; then failed=1; fi
-  grep -E '^stat::number_of_executed_units' "build-fuzz/$h.log" | sed "s/^/fuzz: $h /" || true
+  grep -E '^stat::number_of_executed_units' "$build/$h.log" | sed "s/^/fuzz: $h /" || true
   if [ "$failed" = 1 ]; then
-    tail -n 60 "build-fuzz/$h.log"
-    echo "fuzz: $h failed; log build-fuzz/$h.log, reproducer in $artifacts/" >&2
+    tail -n 60 "$build/$h.log"
+    echo "fuzz: $h failed; log $build/$h.log, reproducer in $artifacts/" >&2
     exit 1
   fi
 done

@@ -132,7 +132,9 @@ TEST_F(AsioDriverTest, ChannelsAndNamesFollowTheEdition) {
 
 TEST_F(AsioDriverTest, IdentityClockAndSizes) {
     ASSERT_TRUE(Create());
+    EXPECT_EQ(ErrorText(), "");  // no error id before the first init
     ASSERT_EQ(asio->init(nullptr), ASIOTrue);
+    EXPECT_EQ(ErrorText(), "ASIO Kernel Driver not found");  // set before the open, kept on success
     char name[kAsioDriverNameSize];
     asio->getDriverName(name);
     EXPECT_STREQ(name, "QVK7 Asio");

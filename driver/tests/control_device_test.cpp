@@ -160,6 +160,55 @@ TEST_F(ControlDeviceTest, SetsReachTheCardAndTheSettings) {
     CloseHandle(h);
 }
 
+// Every selector of the level and mute requests (pairs 0-5, sides 1-3) reaches its codec
+// registers: its channels' registers, all eight channels for the master pair, the raw ADC gain
+// registers for pair 5.
+TEST_F(ControlDeviceTest, EveryLevelAndMuteSelectorReachesItsCodecRegisters) {
+    HANDLE h = Open();
+    pf::card::DacCodec& codec = machine.CardModel(0).Dac();
+    constexpr UCHAR kLevel = 20;
+    for (ULONG pair = 0; pair <= 5; ++pair) {
+        for (ULONG sides = 1; sides <= 3; ++sides) {
+            const ULONG selector = (pair << 16) | sides;
+            SCOPED_TRACE(testing::Message() << "selector 0x" << std::hex << selector);
+            std::vector<std::pair<unsigned, unsigned>> level, mute;
+            if (pair == 4) {
+                // The left master level enters every channel; the right one none of them.
+                for (unsigned r = 0; r < 8; ++r) level.emplace_back(r, (sides & 1) ? 0x180 + kLevel : 0x1FF);
+                for (unsigned r = 0; r < 8; ++r) mute.emplace_back(r, 0x100);
+            } else {
+                for (unsigned side = 0; side < 2; ++side) {
+                    if (!(sides & (1u << side))) continue;
+                    const unsigned reg = pair == 5 ? 25 + side : 2 * pair + side;
+                    level.emplace_back(reg, pair == 5 ? kLevel : 0x180 + kLevel);
+                    mute.emplace_back(reg, pair == 5 ? 0x20 | kLevel : 0x100);  // pair 5: mute bit and raw level
+                }
+            }
+            // Levels as they were before, side by side, for the next selector.
+            ULONG before[2];
+            for (unsigned side = 0; side < 2; ++side)
+                before[side] = CardRequest(h, ICEAPI_OUTVOLUME, 1, 0, (pair << 16) | (1u << side), 0).Value & 0xFF;
+            struct Step {
+                ULONG code, value;
+                const std::vector<std::pair<unsigned, unsigned>>& expected;
+            };
+            BOOL ok = FALSE;
+            for (const Step& step : {Step{ICEAPI_OUTVOLUME, kLevel, level}, Step{ICEAPI_OUTMUTE, 1, mute}}) {
+                codec.ClearWrites();
+                CardRequest(h, step.code, 1, 1, selector, step.value, &ok);
+                EXPECT_TRUE(ok);
+                std::vector<std::pair<unsigned, unsigned>> writes;
+                for (const auto& w : codec.Writes()) writes.emplace_back(w.reg, w.value);
+                EXPECT_EQ(writes, step.expected) << (step.code == ICEAPI_OUTVOLUME ? "level" : "mute");
+            }
+            CardRequest(h, ICEAPI_OUTMUTE, 1, 1, selector, 0, &ok);
+            for (unsigned side = 0; side < 2; ++side)
+                CardRequest(h, ICEAPI_OUTVOLUME, 1, 1, (pair << 16) | (1u << side), before[side], &ok);
+        }
+    }
+    CloseHandle(h);
+}
+
 TEST_F(ControlDeviceTest, BufferSizeListIsCutToTheOutputBuffer) {
     HANDLE h = Open();
     struct Case {

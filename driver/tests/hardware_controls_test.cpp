@@ -62,6 +62,8 @@ const ControlCase kCases[] = {
      [](CCardHardware& hw) { return hw.SetSampleRate(44100); }, STATUS_SUCCESS, CodecWrites{}, {}, NoCheck, 0, true},
     {"RateRefusedWhileAClientDmaRuns", [](CCardHardware& hw) { hw.m_bRecordBusy = 1; },
      [](CCardHardware& hw) { return hw.SetSampleRate(48000); }, STATUS_UNSUCCESSFUL, CodecWrites{}, {}, NoCheck, 0, true},
+    {"RateRefusedWhileAPlayDmaRuns", [](CCardHardware& hw) { hw.m_bPlayBusy = 1; },
+     [](CCardHardware& hw) { return hw.SetSampleRate(48000); }, STATUS_UNSUCCESSFUL, CodecWrites{}, {}, NoCheck, 0, true},
     {"Rate48k", Nothing, [](CCardHardware& hw) { return hw.SetSampleRate(48000); }, STATUS_SUCCESS, CodecWrites{{23, 0x12}},
      {{M, 0x01, 1, 0}, {M, 0x02, 1, 0}},
      [](CCardHardware& hw, Card&) { EXPECT_EQ(hw.m_dwCurrentRate, 48000u); }, 1},
@@ -262,6 +264,62 @@ TEST_P(ControlTest, ProgramsStoresAndMarks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Setters, ControlTest, testing::ValuesIn(kCases), [](const auto& info) { return std::string(info.param.name); });
+
+// Every rate of the card: its code in 0x01, the codec speed register, the high-rate bit in 0x02,
+// and with the S/PDIF copy on the channel status word in 0x3C. With the copy on, a rate that has
+// no status word is refused and programs nothing.
+struct RateRow {
+    ULONG rate;
+    unsigned code;
+    std::vector<unsigned> speed;  // codec register 23, in order
+    bool high;
+    std::optional<unsigned> status;
+};
+const RateRow kRateRows[] = {
+    {8000, 6, {0x12}, false, {}},           {9600, 3, {0x12}, false, {}},
+    {11025, 10, {0x12}, false, {}},         {12000, 2, {0x12}, false, {}},
+    {16000, 5, {0x12}, false, {}},          {22050, 9, {0x12}, false, {}},
+    {24000, 1, {0x12}, false, {}},          {32000, 4, {0x12}, false, 0x3000},
+    {44100, 8, {0x12}, false, 0x0000},      {48000, 0, {0x12}, false, 0x2000},
+    {64000, 15, {0x12}, false, {}},         {88200, 11, {0x12, 0x1A}, false, 0x4000},
+    {96000, 7, {0x12, 0x1A}, false, 0x5000}, {176400, 12, {0x12, 0x1A}, true, 0x6000},
+    {192000, 14, {0x12, 0x1A}, true, 0x6000},
+};
+
+class HardwareRateTable : public HardwareTest {};
+
+TEST_F(HardwareRateTable, EveryRateProgramsItsCodeSpeedAndStatus) {
+    for (const RateRow& row : kRateRows) {
+        for (bool copy : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.rate << (copy ? " with the S/PDIF copy on" : ""));
+            CardRig rig(Edition::Lumo, kCtrlBaseA, kMtBaseA);
+            rig.Start();
+            rig.hw->SetSampleRate(row.rate == 32000 ? 48000 : 32000);  // start from another rate
+            if (copy) CopyOn(*rig.hw);
+            const ULONG before = rig.hw->m_dwCurrentRate;
+            const unsigned code = rig.Peek(M, 0x01), mode = rig.Peek(M, 0x02), status = rig.Peek(M, 0x3C, 2);
+            rig.ClearLogs();
+            const bool refused = copy && !row.status;
+            EXPECT_EQ(rig.hw->SetSampleRate(row.rate), refused ? STATUS_INVALID_PARAMETER : STATUS_SUCCESS);
+            if (refused) {
+                EXPECT_EQ(rig.CodecWrites(), CodecWrites{});
+                EXPECT_EQ(rig.Peek(M, 0x01), code);
+                EXPECT_EQ(rig.Peek(M, 0x02), mode);
+                EXPECT_EQ(rig.Peek(M, 0x3C, 2), status);
+                EXPECT_EQ(rig.hw->m_dwCurrentRate, before);
+                continue;
+            }
+            CodecWrites speed;
+            for (unsigned v : row.speed) speed.emplace_back(23, v);
+            EXPECT_EQ(rig.CodecWrites(), speed);
+            EXPECT_EQ(rig.Peek(M, 0x01), row.code);
+            EXPECT_EQ(rig.Peek(M, 0x02) & 0x08, row.high ? 0x08u : 0u);
+            EXPECT_EQ(rig.Peek(M, 0x3C, 2), copy ? *row.status : status);
+            EXPECT_EQ(rig.hw->m_dwCurrentRate, row.rate);
+            EXPECT_EQ(rig.card.SampleRate(), row.rate) << "the card's sample clock follows";
+        }
+    }
+}
 
 TEST(HardwareRates, SupportedRatesAreTheThirteenOfTheAsioEngine) {
     const ULONG supported[] = {8000, 9600, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000, 192000};

@@ -23,6 +23,8 @@ BOOLEAN GetWaveRecordDmaView(CWaveMiniport*, PHYSICAL_ADDRESS* address, PULONG b
     return TRUE;
 }
 
+BOOLEAN WaveRecordStreamOpen(CWaveMiniport*) { return FALSE; }  // the stand-in has no streams
+
 namespace hwtest {
 
 NTSTATUS TestInterruptSync::CallSynchronizedRoutine(PINTERRUPTSYNCROUTINE routine, PVOID context) {

@@ -56,6 +56,18 @@ TEST_F(MeasureTest, CalibratesOverTenWindowsOnTheInternalClock) {
     EXPECT_EQ(rig.hw->m_Measure.SampleIndex, 0u);
 }
 
+TEST_F(MeasureTest, ARateSetDuringCalibrationStandsAfterIt) {
+    Window(11025);
+    Window(11025);
+    ASSERT_EQ(rig.hw->SetSampleRate(48000), STATUS_SUCCESS);  // a rate request between two windows
+    Window(11025);  // not at 44.1 kHz: calibration starts over from the rate now set
+    EXPECT_EQ(rig.hw->m_Measure.SampleIndex, 0u);
+    for (int i = 0; i < 10; ++i) Window(11025);
+    EXPECT_EQ(rig.hw->m_bCalibrating, 0);
+    EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x01), 0u) << "the card is back at 48 kHz, as the driver says";
+    EXPECT_EQ(rig.hw->m_dwCurrentRate, 48000u);
+}
+
 TEST_F(MeasureTest, CalibrationDropsSamplesThatDisagreeWithMostOthers) {
     ULONG samples[10] = {220500, 220600, 220400, 220500, 990000, 220500, 220550, 220450, 220500, 220500};
     std::copy(std::begin(samples), std::end(samples), rig.hw->m_Measure.Samples);

@@ -186,4 +186,87 @@ TEST(SampleConvertTest, ARecordCopyReadsNothingBeyondTheBuffer) {
     EXPECT_EQ(out, (std::vector<UCHAR>{0x99, 0x19, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
 }
 
+// Long copies take the whole-frame loops (vectorised per width and frame shape); every word must
+// still be the per-sample rule's, up to a buffer end that cuts a frame and a mirror end.
+TEST(SampleConvertTest, LongCopiesGiveWhatEachSampleGivesAlone) {
+    for (ULONG b = 1; b <= 4; ++b)
+        for (ULONG pairs = 1; pairs <= 4; ++pairs)
+            for (bool reorder : {false, true}) {
+                const ULONG frameWords = 2 * pairs, frames = 101;
+                std::vector<UCHAR> client(frames * frameWords * b + b / 2);  // and a partial sample
+                for (SIZE_T i = 0; i < client.size(); ++i) client[i] = UCHAR(i * 151 + 7);
+                const ULONG wordCount = (frames - 3) * frameWords + 3;  // three frames and a bit short
+                std::vector<ULONG> buffer(wordCount + 8, 0xDEADBEEF), mirror(2 * frames, 0xDEADBEEF);
+                wave::PlayCopy copy{};
+                copy.words = buffer.data();
+                copy.wordCount = wordCount;
+                copy.firstWord = frameWords;
+                copy.pairs = pairs;
+                copy.reorder = reorder;
+                copy.mirror = mirror.data();
+                copy.mirrorWordCount = 2 * frames - 9;
+                copy.mirrorFirstWord = 2;
+                copy.bytesPerSample = b;
+                wave::CopyPlaySamples(copy, client.data(), ULONG(client.size()));
+                std::vector<ULONG> expected(buffer.size(), 0xDEADBEEF), expectedMirror(mirror.size(), 0xDEADBEEF);
+                const bool order = reorder && pairs > 2;
+                for (ULONG i = 0; i < frames * frameWords; ++i) {
+                    const ULONG at = frameWords * (1 + i / frameWords) + wave::CardFrameWord(i % frameWords, order);
+                    if (at >= wordCount) break;
+                    const ULONG word = CardWordFromClient(client.data() + i * b, b);
+                    expected[at] = word;
+                    const ULONG m = 2 + 2 * (i / frameWords) + i % frameWords;
+                    if (i % frameWords < 2 && m < copy.mirrorWordCount) expectedMirror[m] = word;
+                }
+                ASSERT_EQ(buffer, expected) << b << " bytes, " << frameWords << " channels, reorder " << reorder;
+                ASSERT_EQ(mirror, expectedMirror) << b << " bytes, " << frameWords << " channels, reorder " << reorder;
+            }
+}
+
+TEST(SampleConvertTest, LongRecordCopiesGiveWhatEachSampleGivesAlone) {
+    std::vector<ULONG> words(333);
+    for (ULONG i = 0; i < words.size(); ++i) words[i] = i * 0x9E3779B9u;
+    for (ULONG b = 1; b <= 4; ++b)
+        for (bool mono : {false, true}) {
+            const ULONG first = 4, samples = 400;  // more than the buffer holds
+            std::vector<UCHAR> out(samples * b, 0xEE), expected(out.size(), 0xEE);
+            wave::RecordCopy copy{words.data(), ULONG(words.size()), first, mono, b};
+            wave::CopyRecordSamples(copy, out.data(), ULONG(out.size()));
+            for (ULONG i = 0, at = first; i < samples; ++i) {
+                const ULONG need = mono ? 2 : 1;
+                if (at + need > words.size()) break;
+                const LONG word = mono ? LONG(words[at]) / 2 + LONG(words[at + 1]) / 2 : LONG(words[at]);
+                ClientFromCardWord(word, b, expected.data() + i * b);
+                at += need;
+            }
+            ASSERT_EQ(out, expected) << b << " bytes, " << (mono ? "mono" : "stereo");
+        }
+}
+
+// The ASIO engine's copies: channel k's run (stride apart) to word k of every frame and back, for
+// the enabled channels only; all eight on takes the transposing path.
+TEST(SampleConvertTest, RunsAndFramesTradePlacesForTheEnabledChannels) {
+    struct Case {
+        ULONG frameWords;
+        std::vector<UCHAR> enable;
+    };
+    const Case cases[] = {{8, {1, 1, 1, 1, 1, 1, 1, 1}}, {8, {1, 0, 1, 1, 0, 1, 1, 1}}, {2, {1, 1}}, {2, {0, 1}}};
+    for (const auto& c : cases) {
+        const ULONG count = 203;  // not a whole number of vector steps
+        const SIZE_T stride = 2 * count;
+        std::vector<ULONG> runs(stride * c.frameWords), frames(SIZE_T(count) * c.frameWords, 0xDEADBEEF);
+        for (SIZE_T i = 0; i < runs.size(); ++i) runs[i] = ULONG(i * 2654435761u);
+        wave::InterleaveRuns(frames.data(), c.frameWords, runs.data(), stride, c.enable.data(), count);
+        std::vector<ULONG> back(runs.size(), 0xEE);
+        wave::DeinterleaveRuns(back.data(), stride, frames.data(), c.frameWords, c.enable.data(), count);
+        for (ULONG k = 0; k < c.frameWords; ++k)
+            for (ULONG j = 0; j < count; ++j) {
+                const ULONG expected = c.enable[k] ? runs[k * stride + j] : 0xDEADBEEF;
+                ASSERT_EQ(frames[SIZE_T(j) * c.frameWords + k], expected)
+                    << c.frameWords << " words, channel " << k << ", frame " << j;
+                ASSERT_EQ(back[k * stride + j], c.enable[k] ? expected : 0xEEu) << k << ", " << j;
+            }
+    }
+}
+
 }  // namespace

@@ -25,6 +25,14 @@ TEST_F(WaveAsioTest, TheBufferSizesAreClippedToTheDmaBuffers) {
     ULONG size = 0;
     Engine().GetAsioBufferSize(&size);
     EXPECT_EQ(size, 512u);  // the default 1024 does not fit
+    // The table is the driver's: a second clip (another card, a restart) finds it clipped and
+    // comes to the same sizes.
+    Engine().RestoreBufferSize(1024);
+    Engine().ClipBufferSizes(Hw().m_pAdapter);
+    for (ULONG i = 0; i < kAsioBufferSizeCount; ++i) EXPECT_EQ(AsioBufferSizes[i], expected[i]) << i;
+    Engine().GetAsioBufferSize(&size);
+    EXPECT_EQ(size, 512u);
+    EXPECT_EQ(Engine().GetBlockSize(), 512u);
 }
 
 TEST_F(WaveAsioTest, AnExchangeFillsTheFreePlayHalfAndReadsTheFilledRecordHalf) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the harnesses' seed corpora: a handful of well-formed request programs each, in the
-input formats described at the top of control_device_fuzzer.cpp and topology_property_fuzzer.cpp."""
+input formats described at the top of control_device_fuzzer.cpp, ks_property_request.h (the
+topology and wave property harnesses) and pin_create_fuzzer.cpp."""
 import os
 import struct
 
@@ -66,6 +67,10 @@ def step(kind, handle, extra=b''):
 CANCEL, POLL, CLOSE, SLEEP = range(4)
 
 
+# Flags of a buffered request with misplaced buffers (control_device_fuzzer.cpp, BufferedPlacement).
+ACROSS_FLAG, NULL_FLAG, READ_ONLY_FLAG, PROGRAM_FLAG = 1 << 2, 2 << 2, 3 << 2, 4 << 2
+
+
 def control_seeds():
     req = lambda **kw: record(**kw)
     asio_open = (buffered(ASIO_ACQUIRE, req(card=0, value=1), out_len=4)
@@ -86,6 +91,13 @@ def control_seeds():
         'held-waits': (buffered(WAITREMOTECMD, handle=2) + buffered(ASIO_ACQUIRE, req(card=0, value=1), out_len=4, handle=3)
                        + buffered(ASIO_WAITBUFFERSWITCH, handle=3) + step(CANCEL, 2) + step(SLEEP, 0, b'\x10\x00')
                        + step(CLOSE, 3)),
+        # Buffered requests whose buffers the I/O manager refuses (a length past the block, none,
+        # a read-only output) and the program's own memory, which it copies as given.
+        'buffered-overruns': (bytes([ACROSS_FLAG, GETCARDINFO]) + length(136) + length(136)
+                              + struct.pack('<H', 63) + fill(b'\x01', 64) + struct.pack('<H', 99) + fill(b'', 100)
+                              + bytes([NULL_FLAG, OUTVOLUME]) + length(136) + length(136)
+                              + bytes([READ_ONLY_FLAG, OUTVOLUME]) + length(136) + length(136)
+                              + bytes([PROGRAM_FLAG, GETCARDS]) + length(0) + length(20) + struct.pack('<H', 7)),
         'latency-list': buffered(ASIO_GETLATENCYLIST, out_len=48) + bytes([0x00, 192, 5]) + length(136) + length(4),
     }
 
@@ -133,6 +145,78 @@ def topology_seeds():
     }
 
 
+# Wave property harness: the same request format, its own set table (index 5 is the DAC node type).
+CTYPES, DATAFLOW, DATARANGES, COMMUNICATION, CATEGORY, NAME = 1, 2, 3, 7, 11, 12
+CATEGORIES, NODES, CONNECTIONS, NODE_NAME = 0, 1, 2, 3
+CHANNEL_CONFIG = 3
+
+
+def wave_property_seeds():
+    return {
+        'pins': (ks(0, PIN, CTYPES, GET, prop=PROP24, value_len=4)
+                 + ks(0, PIN, DATAFLOW, GET, node=2, prop=PROP32, value_len=4)
+                 + ks(0, PIN, COMMUNICATION, GET, node=3, prop=PROP32, value_len=4)
+                 + ks(1, PIN, CATEGORY, GET, node=0, prop=PROP32, value_len=16)
+                 + ks(2, PIN, NAME, GET, node=2, prop=PROP32, value_len=0)),
+        'data-ranges': (ks(0, PIN, DATARANGES, GET, node=2, prop=PROP32, value_len=0)
+                        + ks(0, PIN, DATARANGES, GET, node=2, prop=PROP32, value_len=1024)
+                        + ks(1, PIN, DATARANGES, GET, node=0, prop=PROP32, value_len=1024)
+                        + ks(2, PIN, DATARANGES, GET, node=1, prop=PROP32, value_len=1024)),
+        'channel-config': (ks(0, AUDIO, CHANNEL_CONFIG, SET_NODE, node=1, value=struct.pack('<I', 0x63F))
+                           + ks(2, AUDIO, CHANNEL_CONFIG, SET_NODE, node=1, value=struct.pack('<I', 0x3F))
+                           + ks(1, AUDIO, CHANNEL_CONFIG, SET_NODE, node=1, value=struct.pack('<I', 3))
+                           + ks(1, AUDIO, CHANNEL_CONFIG, BASIC_NODE, node=1, value_len=64)),
+        'topology': (ks(0, TOPOLOGY, CATEGORIES, GET, prop=PROP24, value_len=1024)
+                     + ks(0, TOPOLOGY, NODES, GET, prop=PROP24, value_len=1024)
+                     + ks(1, TOPOLOGY, CONNECTIONS, GET, prop=PROP24, value_len=1024)
+                     + ks(2, TOPOLOGY, NODE_NAME, GET, node=1, prop=PROP32, value_len=64)),
+    }
+
+
+# Pin creation harness (pin_create_fuzzer.cpp).
+OPEN, CLIENT_OPEN, STATE, WRITE, READ, SET_FORMAT, POSITION, INTERSECT, SLEEP_STEP, CLOSE_PIN = range(10)
+KS_STOP, KS_ACQUIRE, KS_PAUSE, KS_RUN = range(4)
+RENDER_PIN, CAPTURE_PIN = 2, 0
+
+
+def wave(tag=0, channels=0, rate=0, bits=0, align=0, cb=0):
+    """Table picks (0: PCM, 2 channels, 48000 Hz, 16 bits, a consistent block, the usual cbSize)."""
+    return bytes([tag, channels, rate, bits, align, cb]) + struct.pack('<HI', 0, 0x3) + bytes([0])
+
+
+def data_format(size=0, major=0, sub=0, spec=0, **w):
+    return bytes([size, major, sub, spec]) + wave(**w)
+
+
+def pin_step(op, slot=0):
+    return bytes([(slot << 4) | op])
+
+
+def pin_seeds():
+    play = pin_step(OPEN) + bytes([0, RENDER_PIN]) + data_format()
+    run = pin_step(STATE) + bytes([KS_RUN])
+    stop = pin_step(STATE) + bytes([KS_STOP])
+    return {
+        'play': play + pin_step(WRITE) + struct.pack('<H', 4096) + run + pin_step(SLEEP_STEP) + bytes([30])
+                + pin_step(POSITION) + stop + pin_step(CLOSE_PIN),
+        'record': (pin_step(OPEN, 1) + bytes([1, CAPTURE_PIN]) + data_format() + pin_step(STATE, 1) + bytes([KS_RUN])
+                   + pin_step(SLEEP_STEP) + bytes([20]) + pin_step(READ, 1) + struct.pack('<H', 2048)
+                   + pin_step(STATE, 1) + bytes([KS_STOP])),
+        'multichannel': (pin_step(OPEN) + bytes([0, RENDER_PIN]) + data_format(size=128, channels=4, bits=1, tag=1, cb=0)
+                         + pin_step(STATE) + bytes([KS_PAUSE]) + pin_step(SET_FORMAT) + data_format(channels=3)
+                         + pin_step(STATE) + bytes([KS_RUN]) + pin_step(SLEEP_STEP) + bytes([12])),
+        'client': (pin_step(CLIENT_OPEN, 2) + bytes([2, 0]) + wave(channels=3)
+                   + pin_step(CLIENT_OPEN, 3) + bytes([2, 1]) + wave() + pin_step(STATE, 2) + bytes([KS_RUN])
+                   + pin_step(STATE, 3) + bytes([KS_RUN]) + pin_step(SLEEP_STEP, 2) + bytes([15])),
+        # Found: a read of an empty capture queue passed null pointers to memcpy.
+        'pin_create-empty-capture-read': (pin_step(OPEN, 1) + bytes([1, CAPTURE_PIN]) + data_format()
+                                          + pin_step(READ, 1) + struct.pack('<H', 0)),
+        'intersect': (pin_step(INTERSECT) + bytes([0, RENDER_PIN, 0, 0, 0, 0, 8, 16, 24, 1, 5])
+                      + pin_step(INTERSECT) + bytes([1, CAPTURE_PIN, 0, 4, 0, 0, 2, 16, 32, 2, 3])
+                      + pin_step(INTERSECT) + bytes([2, 3, 200, 0, 0, 0, 2, 16, 16, 3, 3])),
+    }
+
+
 def write(harness, seeds):
     folder = os.path.join(HERE, harness)
     os.makedirs(folder, exist_ok=True)
@@ -144,3 +228,5 @@ def write(harness, seeds):
 if __name__ == '__main__':
     write('control_device_fuzzer', control_seeds())
     write('topology_property_fuzzer', topology_seeds())
+    write('wave_property_fuzzer', wave_property_seeds())
+    write('pin_create_fuzzer', pin_seeds())

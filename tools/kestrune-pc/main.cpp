@@ -1,13 +1,16 @@
-// kestrune-pc: boots a simulated PC with its cards, loads the adapter driver, reports what it did.
+// kestrune-pc: boots a simulated PC with its cards, loads the adapter driver, reports what it did,
+// and runs an ASIO session with a test signal through the first card.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "asio_report.h"
 #include "card_report.h"
 #include "options.h"
 #include "pf/machine.h"
 #include "pf/portcls_state.h"
+#include "wave_playback.h"
 
 namespace {
 
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
                     machine.CardModel(i).SubsystemId(), EditionName(machine.CardModel(i).SubsystemId()));
     if (options.machine.cards.empty()) std::printf("  no cards\n");
 
+    int exitCode = 0;
     const std::string driverModule = "QV1724ht";
     const auto modulePath = std::filesystem::path(machine.Io().ModuleFolder()) / ("lib" + driverModule + ".so");
     if (std::filesystem::exists(modulePath)) {
@@ -58,6 +62,12 @@ int main(int argc, char** argv) {
         }
         ReportCardsThroughControlDevice();
         InstallAndReportAsioDriver();
+        options.asio.wavFolder = folder;
+        if (options.asioSession && !options.machine.cards.empty() && !RunAndReportAsioSession(machine, options.asio))
+            exitCode = 1;
+        if (options.wavePlayback && !options.machine.cards.empty() &&
+            !RunAndReportWavePlayback(machine, {options.asio.seconds, unsigned(options.asio.sampleRate), folder}))
+            exitCode = 1;
     } else {
         std::printf("Driver %s: not built yet (no %s), nothing loaded\n", driverModule.c_str(),
                     modulePath.filename().string().c_str());
@@ -68,5 +78,5 @@ int main(int argc, char** argv) {
     std::printf("Shutting down after %.3f s of machine time\n", double(machine.Kern().Sched().Now()) / pf::kTicksPerSecond);
     machine.Stop();
     std::printf("Registry kept in %s\n", (folder / "registry.reg").string().c_str());
-    return 0;
+    return exitCode;
 }

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -17,14 +19,32 @@ bool ParseEdition(const std::string& text, USHORT* edition) {
     return true;
 }
 
+// A decimal number, whole (`whole`) or not, within [low, high].
+bool ParseNumber(const std::string& text, bool whole, double low, double high, double* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (!end || *end || errno || !(v >= low && v <= high) || (whole && v != std::floor(v))) return false;
+    *value = v;
+    return true;
+}
+
 }  // namespace
 
 std::string HelpText() {
     return R"(kestrune-pc: a simulated PC with Kestrune sound cards.
 
 Boots a machine with the given cards, loads the adapter driver module when it is built, reports what
-happened, and shuts the machine down again. The machine keeps its registry as "registry.reg" in its
-folder, so settings survive from one run to the next.
+happened, installs the ASIO driver, and then runs its main job: an ASIO host loads the ASIO driver
+through COM and plays a test signal on every output of the first card for a few seconds (a tone of
+its own per channel and one marker frame 0.1 s in), on the real-time clock unless --virtual is
+given. Each card output is written to a WAV file in the machine folder (asio-out1-front-left.wav
+and so on; 32-bit mono, the words as the card played them), and the session's figures are printed:
+buffer size, periods, periods the card found not refilled in time, and the output latency measured
+from where the marker appeared on the card against the latency the driver reports. Then the
+machine shuts down. The machine keeps its registry as "registry.reg" in its folder, so settings
+survive from one run to the next.
 
 Usage: kestrune-pc [options]
 
@@ -33,7 +53,20 @@ Options:
                    5A21 (or lumo, 7.1) or 5A2F (or tessaly). Default: one 5A21 card.
   --no-cards       boot without any card.
   --folder DIR     the machine's folder (registry and files). Default: ./kestrune-pc-machine
-  --realtime       run the clock in real time (default: virtual time).
+  --virtual        run the clock in virtual time: the machine jumps from one deadline
+                   to the next, so the session takes far less than its seconds.
+  --realtime       run the clock in real time (the default).
+  --no-asio        skip the ASIO session: boot, report and shut down.
+  --wave-playback  also play the test signal (--seconds, --rate) through the Windows wave
+                   path: a program's render pin on the "Wave" filter, 24-bit, every channel
+                   of the first card; each card output goes to wave-outN-*.wav.
+  --buffer-size N  the ASIO buffer size in frames (default: the driver's preferred
+                   size, the ASIO buffer size setting of the card); the driver takes
+                   multiples of 4 from its smallest size up to its largest block
+                   (192 to 768 on these cards); a size it refuses ends the session
+                   with the driver's error.
+  --rate HZ        the sample rate of the session (default: 48000).
+  --seconds S      how long the session plays (default: 3).
   --help           show this text.
 )";
 }
@@ -41,6 +74,7 @@ Options:
 PcOptions ParseOptions(const std::vector<std::string>& args) {
     PcOptions options;
     options.machine.folder = "kestrune-pc-machine";
+    options.machine.clock = pf::ClockMode::RealTime;
     bool cardsGiven = false, noCards = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -55,6 +89,23 @@ PcOptions ParseOptions(const std::vector<std::string>& args) {
         std::string v;
         if (a == "--help" || a == "-h") options.help = true;
         else if (a == "--realtime") options.machine.clock = pf::ClockMode::RealTime;
+        else if (a == "--virtual") options.machine.clock = pf::ClockMode::Virtual;
+        else if (a == "--no-asio") options.asioSession = false;
+        else if (a == "--wave-playback") options.wavePlayback = true;
+        else if (a == "--buffer-size" || a == "--rate" || a == "--seconds") {
+            if (!value(&v)) return options;
+            double number = 0;
+            const bool ok = a == "--buffer-size" ? ParseNumber(v, true, 1, 65536, &number)
+                            : a == "--rate"      ? ParseNumber(v, true, 1, 1000000, &number)
+                                                 : ParseNumber(v, false, 0.001, 3600, &number);
+            if (!ok) {
+                options.error = "invalid value for " + a + ": " + v;
+                return options;
+            }
+            if (a == "--buffer-size") options.asio.bufferSize = long(number);
+            else if (a == "--rate") options.asio.sampleRate = number;
+            else options.asio.seconds = number;
+        }
         else if (a == "--no-cards") noCards = true;
         else if (a == "--folder") {
             if (!value(&v)) return options;

@@ -21,6 +21,10 @@ void PlayEngine::Play(DmaEngine& regs, BusMemory* memory, std::uint64_t frames, 
     const DmaBuffer buffer(memory, regs);
     // The base or size may have been written since the start: the walk restarted on a new buffer.
     if (base_ != regs.BaseAddress() || played_.size() != buffer.Words()) Forget(regs);
+    // Captures grow to their limit in place: moving one copies megabytes while the machine's clock
+    // waits, a stall of milliseconds on the real-time clock.
+    for (auto& output : outputs)
+        if (output.capacity() < captureLimit) output.reserve(captureLimit);
     for (std::uint64_t f = 0; f < frames; ++f) {
         for (unsigned k = 0; k < outputs.size(); ++k) {
             const bool keep = outputs[k].size() < captureLimit;

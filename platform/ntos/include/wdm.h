@@ -4,6 +4,7 @@
 #include "ntdef.h"
 #include "ntstatus.h"
 #include "ntos/cm.h"
+#include "ntos/device_interface.h"
 #include "ntos/ex.h"
 #include "ntos/hal.h"
 #include "ntos/io.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pf/bugcheck.h"
+#include "pf/host_priority.h"
 #include "pf/kernel.h"
 
 namespace pf {
@@ -66,6 +67,7 @@ std::size_t InterruptController::ConnectedCount() {
 }
 
 void InterruptController::ThreadMain() {
+    RaiseCurrentHostThread(kernel_.Sched(), kInterruptThreadFifo);  // interrupts come before DPCs and threads
     SimThread* self = Scheduler::Current();
     std::unique_lock lk(kernel_.Sched().Lock());
     ULONG unclaimedPasses = 0;

@@ -8,6 +8,7 @@
 #include "pf/dispatcher.h"
 #include "pf/io_manager.h"
 #include "pf/kernel.h"
+#include "pf/user_memory.h"
 
 namespace pf {
 
@@ -117,25 +118,47 @@ NTSTATUS IoManager::OpenFile(const std::u16string& path, ACCESS_MASK access, boo
     PDEVICE_OBJECT device = Resolve(path, &rest);
     if (!device) return STATUS_OBJECT_NAME_NOT_FOUND;
     auto* record = static_cast<DeviceRecord*>(device->PlatformObject);
-    const ACCESS_MASK granted = MapGenericAccess(access);
     // A secure-open device guards every name below it; otherwise only the device itself.
     if ((rest.empty() || record->secureOpen) && !CallerMayOpen(*record, caller, access)) return STATUS_ACCESS_DENIED;
+    return CreateFileObject(device, rest, MapGenericAccess(access), overlapped, nullptr, out);
+}
 
+NTSTATUS IoManager::OpenRelativeFile(FileRecord* related, const std::u16string& name, ACCESS_MASK access,
+                                     bool overlapped, FileRecord** out) {
+    RequireIrqlAtMost(PASSIVE_LEVEL, "CreateFile");
+    if (!related) return STATUS_INVALID_HANDLE;
+    {
+        std::lock_guard lk(lock_);
+        ++related->dependents;
+    }
+    const NTSTATUS status =
+        CreateFileObject(related->file.DeviceObject, name, MapGenericAccess(access), overlapped, related, out);
+    if (!NT_SUCCESS(status)) {
+        std::lock_guard lk(lock_);
+        --related->dependents;  // the related handle is still open: its close comes later
+    }
+    return status;
+}
+
+NTSTATUS IoManager::CreateFileObject(PDEVICE_OBJECT device, const std::u16string& name, ACCESS_MASK granted,
+                                     bool overlapped, FileRecord* related, FileRecord** out) {
     auto* file = new FileRecord{};
     file->granted = granted;
     file->overlapped = overlapped;
+    file->related = related;
     file->file.Type = 5;
     file->file.Size = sizeof(FILE_OBJECT);
     file->file.DeviceObject = device;
+    file->file.RelatedFileObject = related ? &related->file : nullptr;
     file->file.Flags = overlapped ? 0 : FO_SYNCHRONOUS_IO;
     file->file.PlatformObject = file;
     KeInitializeEvent(&file->file.Event, NotificationEvent, FALSE);
     KeInitializeEvent(&file->serialLock, SynchronizationEvent, TRUE);
-    auto* nameBuffer = new WCHAR[rest.size() + 1];
-    std::memcpy(nameBuffer, rest.data(), rest.size() * sizeof(WCHAR));
-    nameBuffer[rest.size()] = 0;
+    auto* nameBuffer = new WCHAR[name.size() + 1];
+    std::memcpy(nameBuffer, name.data(), name.size() * sizeof(WCHAR));
+    nameBuffer[name.size()] = 0;
     file->file.FileName.Buffer = nameBuffer;
-    file->file.FileName.Length = USHORT(rest.size() * sizeof(WCHAR));
+    file->file.FileName.Length = USHORT(name.size() * sizeof(WCHAR));
     file->file.FileName.MaximumLength = USHORT(file->file.FileName.Length + sizeof(WCHAR));
 
     PIRP irp = AllocateIrp(TopOfStack(device)->StackSize);
@@ -156,17 +179,19 @@ NTSTATUS IoManager::OpenFile(const std::u16string& path, ACCESS_MASK access, boo
     return status;
 }
 
+void IoManager::SendCloseRequest(FileRecord* file, UCHAR major) {
+    PIRP irp = AllocateIrp(TopOfStack(file->file.DeviceObject)->StackSize);
+    PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
+    stack->MajorFunction = major;
+    stack->FileObject = &file->file;
+    IO_STATUS_BLOCK result{};
+    IssueContext context;
+    context.resultBlock = &result;
+    IssueAndWait(file, irp, &context, true);
+}
+
 void IoManager::CloseFile(FileRecord* file) {
-    for (UCHAR major : {UCHAR(IRP_MJ_CLEANUP), UCHAR(IRP_MJ_CLOSE)}) {
-        PIRP irp = AllocateIrp(TopOfStack(file->file.DeviceObject)->StackSize);
-        PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
-        stack->MajorFunction = major;
-        stack->FileObject = &file->file;
-        IO_STATUS_BLOCK result{};
-        IssueContext context;
-        context.resultBlock = &result;
-        IssueAndWait(file, irp, &context, true);
-    }
+    SendCloseRequest(file, IRP_MJ_CLEANUP);
     // Requests still pending on the file hold it; the driver's cleanup should have finished them.
     SimThread* self = Scheduler::Current();
     {
@@ -177,8 +202,28 @@ void IoManager::CloseFile(FileRecord* file) {
             self->ioWaiting = false;
         }
     }
-    delete[] file->file.FileName.Buffer;
-    delete file;
+    bool last;
+    {
+        std::lock_guard lk(lock_);
+        file->handleClosed = true;
+        last = file->dependents == 0;
+    }
+    if (last) ReleaseFile(file);
+}
+
+// IRP_MJ_CLOSE and the record's end; then the related object's, when it waited for this one.
+void IoManager::ReleaseFile(FileRecord* file) {
+    while (file) {
+        SendCloseRequest(file, IRP_MJ_CLOSE);
+        FileRecord* related = file->related;
+        delete[] file->file.FileName.Buffer;
+        delete file;
+        file = nullptr;
+        if (related) {
+            std::lock_guard lk(lock_);
+            if (--related->dependents == 0 && related->handleClosed) file = related;
+        }
+    }
 }
 
 NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULONG inputLength, PVOID output,
@@ -190,6 +235,15 @@ NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULO
         ((access & FILE_WRITE_ACCESS) && !(file->granted & FILE_WRITE_DATA)))
         return STATUS_ACCESS_DENIED;
     const ULONG method = METHOD_FROM_CTL_CODE(code);
+    // The I/O manager copies a user caller's buffered request between the caller's buffers and the
+    // system buffer: it probes them first, as Windows does, so a length that runs past a buffer (or
+    // a null buffer with a length) fails with an access violation instead of reading or writing
+    // beyond it.
+    SimThread* caller = Scheduler::Current();
+    if (method != METHOD_NEITHER && caller && caller->previousMode != KernelMode &&
+        (kernel_.UserMemory().Overruns(input, inputLength, false) ||
+         kernel_.UserMemory().Overruns(output, outputLength, true)))
+        return STATUS_ACCESS_VIOLATION;
     const bool synchronous = !file->overlapped;
     if (synchronous) {
         DISPATCHER_HEADER* header = &file->serialLock.Header;

@@ -1,6 +1,7 @@
 #include "pf/kernel.h"
 
 #include "pf/bugcheck.h"
+#include "pf/host_priority.h"
 #include "pf/interrupts.h"
 #include "pf/io_manager.h"
 #include "pf/physical_memory.h"
@@ -90,6 +91,7 @@ void Kernel::FlushDpcs() {
 }
 
 void Kernel::DpcThreadMain() {
+    RaiseCurrentHostThread(scheduler_, kDpcThreadFifo);  // DPCs come before every thread
     SimThread* self = Scheduler::Current();
     std::unique_lock lk(scheduler_.Lock());
     while (true) {

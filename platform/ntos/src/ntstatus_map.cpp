@@ -35,6 +35,7 @@ ULONG NtStatusToWin32Error(NTSTATUS status) {
     case STATUS_INVALID_DEVICE_STATE: return 22;         // ERROR_BAD_COMMAND
     case STATUS_DEVICE_BUSY: return 170;                 // ERROR_BUSY
     case STATUS_NOT_FOUND: return 1168;                  // ERROR_NOT_FOUND
+    case STATUS_NO_MATCH: return 1169;                   // ERROR_NO_MATCH
     case STATUS_INVALID_BUFFER_SIZE: return 1784;        // ERROR_INVALID_USER_BUFFER
     case STATUS_END_OF_FILE: return 38;                  // ERROR_HANDLE_EOF
     case STATUS_KEY_DELETED: return 1018;                // ERROR_KEY_DELETED

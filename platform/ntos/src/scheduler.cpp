@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "pf/bugcheck.h"
+#include "pf/host_priority.h"
 #include "pf/thread.h"
 
 namespace pf {
@@ -76,6 +77,7 @@ SimThread* Scheduler::AttachCurrentThread(const std::string& name, bool kernelMo
         ++running_;
     }
     t_current = thread;
+    HostThreadStarted(thread);
     if (threadStartHook) threadStartHook(thread);
     return thread;
 }
@@ -100,6 +102,7 @@ SimThread* Scheduler::StartThread(const std::string& name, bool kernelMode, std:
     }
     std::thread host([this, thread, body = std::move(body)] {
         t_current = thread;
+        HostThreadStarted(thread);
         if (threadStartHook) threadStartHook(thread);
         try {
             body();
@@ -239,6 +242,7 @@ void Scheduler::Stall(Ticks ticks) {
 }
 
 void Scheduler::ClockThreadMain() {
+    RaiseCurrentHostThread(*this, kClockThreadFifo);  // the card's sample clock comes before every thread
     std::unique_lock lk(lock_);
     while (!stopping_) {
         if (deadlines_.empty()) {

@@ -1,6 +1,7 @@
 // System threads, kernel handles and object references.
 #include "ntos/ob.h"
 #include "pf/bugcheck.h"
+#include "pf/host_priority.h"
 #include "pf/io_manager.h"
 #include "pf/kernel.h"
 #include "pf/object_table.h"
@@ -69,6 +70,7 @@ KPRIORITY KeSetPriorityThread(PKTHREAD thread, KPRIORITY priority) {
     auto* t = static_cast<pf::SimThread*>(thread);
     KPRIORITY old = t->priority;
     t->priority = priority;
+    pf::ApplyHostPriority(t);  // real-time priorities get real-time host scheduling on the real-time clock
     return old;
 }
 

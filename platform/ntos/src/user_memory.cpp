@@ -32,6 +32,20 @@ bool UserAddressSpace::Contains(const void* address, SIZE_T length, bool write) 
     return writable || !write;
 }
 
+bool UserAddressSpace::Overruns(const void* address, SIZE_T length, bool write) {
+    constexpr ULONG_PTR kNullPage = 0x10000;
+    const auto start = reinterpret_cast<ULONG_PTR>(address);
+    if (length == 0) return false;
+    if (start < kNullPage || start + length < start) return true;
+    std::lock_guard lk(lock_);
+    auto it = ranges_.upper_bound(start);
+    if (it == ranges_.begin()) return false;
+    --it;
+    const auto [size, writable] = it->second;
+    if (start >= it->first + size) return false;  // outside every range
+    return start + length > it->first + size || (write && !writable);
+}
+
 void UserAddressSpace::ThreadStarted(SimThread* thread) {
     if (thread->IsKernelMode()) return;
     pthread_attr_t attr;

@@ -186,6 +186,51 @@ TEST_F(IoTest, NeitherBufferedRequestsProbeTheUserRange) {
     CloseHandle(h);
 }
 
+TEST_F(IoTest, BufferedRequestsWhoseLengthsOverrunTheCallersBuffersFail) {
+    HANDLE h = Open();
+    auto* in = static_cast<ULONG*>(HeapAlloc(GetProcessHeap(), 0, 8));
+    in[0] = ULONG(STATUS_SUCCESS);
+    in[1] = 8;  // the driver answers 8 bytes of 0xAB
+    auto* out = static_cast<UCHAR*>(HeapAlloc(GetProcessHeap(), 0, 8));
+    auto* shortOut = static_cast<UCHAR*>(HeapAlloc(GetProcessHeap(), 0, 4));
+    auto* readOnly = VirtualAlloc(nullptr, 8, MEM_COMMIT | MEM_RESERVE, PAGE_READONLY);
+    struct Case {
+        const char* what;
+        void* input;
+        DWORD inLength;
+        void* output;
+        DWORD outLength;
+        bool succeeds;
+    } cases[] = {
+        {"both inside their blocks", in, 8, out, 8, true},
+        {"an input length past its block", in, 16, out, 8, false},
+        {"an output length past its block", in, 8, shortOut, 8, false},
+        {"a read-only output", in, 8, readOnly, 8, false},
+        {"no input with a length", nullptr, 8, out, 8, false},
+        {"no output with a length", in, 8, nullptr, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(out, 0x11, 8);
+        std::memset(shortOut, 0x11, 4);
+        DWORD bytes = 0;
+        EXPECT_EQ(DeviceIoControl(h, IOCTL_TEST_STATUS, c.input, c.inLength, c.output, c.outLength, &bytes, nullptr) !=
+                      FALSE,
+                  c.succeeds);
+        if (c.succeeds) {
+            EXPECT_EQ(out[7], 0xAB);
+        } else {
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_NOACCESS));
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(shortOut[i], 0x11) << "nothing is written into a refused buffer";
+        }
+    }
+    VirtualFree(readOnly, 0, MEM_RELEASE);
+    HeapFree(GetProcessHeap(), 0, shortOut);
+    HeapFree(GetProcessHeap(), 0, out);
+    HeapFree(GetProcessHeap(), 0, in);
+    CloseHandle(h);
+}
+
 TEST_F(IoTest, AccessBitsOfTheCodeAreCheckedAgainstTheHandle) {
     HANDLE readOnly = Open(0, GENERIC_READ);
     DWORD bytes;

@@ -34,11 +34,18 @@ PF_KS_GUID(KSCATEGORY_SPLITTER, 0x03, 0x05);
 PF_KS_GUID(KSCATEGORY_DATATRANSFORM, 0x03, 0x06);
 PF_KS_GUID(KSCATEGORY_INTERFACETRANSFORM, 0x03, 0x07);
 PF_KS_GUID(KSCATEGORY_TOPOLOGY, 0x03, 0x08);
+// The name under which a pin is created on its filter; KSSTRING_Pin is its text.
+PF_KS_GUID(KSNAME_Pin, 0x06, 0x80);
+#define KSSTRING_Pin u"{4B530680-7C5D-4E0A-9A3C-4B5300060080}"
 
 // --- Requests ---
 // CTL_CODE(FILE_DEVICE_KS, 0, METHOD_NEITHER, FILE_ANY_ACCESS): the property (and its instance
 // data) in the input buffer, the value in the output buffer, both passed untouched to the filter.
 #define IOCTL_KS_PROPERTY 0x002F0003u
+// CTL_CODE(FILE_DEVICE_KS, 4, METHOD_NEITHER, FILE_WRITE_ACCESS) and (5, ..., FILE_READ_ACCESS): a
+// pin's stream data, as an array of KSSTREAM_HEADER in the output buffer (input buffer unused).
+#define IOCTL_KS_WRITE_STREAM 0x002F8013u
+#define IOCTL_KS_READ_STREAM 0x002F4017u
 
 // A set and an item in it, with the verb or flags of a request.
 union KSIDENTIFIER {
@@ -206,6 +213,36 @@ enum KSSTATE {
 };
 using PKSSTATE = KSSTATE*;
 
+// KSPROPSETID_Connection, on a pin: STATE gets and sets the pin's KSSTATE (a ULONG value).
+enum KSPROPERTY_CONNECTION {
+    KSPROPERTY_CONNECTION_STATE,
+    KSPROPERTY_CONNECTION_PRIORITY,
+    KSPROPERTY_CONNECTION_DATAFORMAT,
+};
+
+struct KSTIME {
+    LONGLONG Time;
+    ULONG Numerator;
+    ULONG Denominator;
+};
+static_assert(sizeof(KSTIME) == 16);
+
+// One block of a pin's stream: DataUsed bytes at Data are written (IOCTL_KS_WRITE_STREAM); a read
+// (IOCTL_KS_READ_STREAM) fills up to FrameExtent bytes and sets DataUsed.
+struct KSSTREAM_HEADER {
+    ULONG Size;  // sizeof(KSSTREAM_HEADER) or more (extended headers); the array's stride
+    ULONG TypeSpecificFlags;
+    KSTIME PresentationTime;
+    LONGLONG Duration;
+    ULONG FrameExtent;
+    ULONG DataUsed;
+    PVOID Data;
+    ULONG OptionsFlags;
+    ULONG Reserved;
+};
+using PKSSTREAM_HEADER = KSSTREAM_HEADER*;
+static_assert(sizeof(KSSTREAM_HEADER) == 56 && offsetof(KSSTREAM_HEADER, Data) == 40);
+
 // --- Pins ---
 enum KSPIN_DATAFLOW {
     KSPIN_DATAFLOW_IN = 1,   // data enters the filter through the pin
@@ -227,6 +264,27 @@ using KSPIN_INTERFACE = KSIDENTIFIER;
 using PKSPIN_INTERFACE = KSPIN_INTERFACE*;
 using KSPIN_MEDIUM = KSIDENTIFIER;
 using PKSPIN_MEDIUM = KSPIN_MEDIUM*;
+#define KSINTERFACE_STANDARD_STREAMING 0  // KSINTERFACESETID_Standard: data in stream requests
+#define KSMEDIUM_TYPE_ANYINSTANCE 0       // KSMEDIUMSETID_Standard: no particular medium
+
+struct KSPRIORITY {
+    ULONG PriorityClass;
+    ULONG PrioritySubClass;
+};
+#define KSPRIORITY_NORMAL 0x40000000
+
+// The request that creates a pin instance on a filter: the file name of IRP_MJ_CREATE relative to
+// the filter's file object is KSSTRING_Pin, a backslash, then this record followed by the
+// KSDATAFORMAT of the connection (FormatSize bytes).
+struct KSPIN_CONNECT {
+    KSPIN_INTERFACE Interface;
+    KSPIN_MEDIUM Medium;
+    ULONG PinId;
+    HANDLE PinToHandle;  // null: the pin is a sink that the creator feeds or drains itself
+    KSPRIORITY Priority;
+};
+using PKSPIN_CONNECT = KSPIN_CONNECT*;
+static_assert(sizeof(KSPIN_CONNECT) == 72 && offsetof(KSPIN_CONNECT, PinToHandle) == 56);
 
 // A range of data formats a pin takes; format-specific ranges (KSDATARANGE_AUDIO) begin with it
 // and give their whole size in FormatSize.

@@ -3,6 +3,7 @@
 // the bus go down the device stack.
 #include "adapter_device.h"
 #include "ks_filter.h"
+#include "ks_pin.h"
 #include "pf/bugcheck.h"
 #include "pf/io_manager.h"
 
@@ -116,9 +117,10 @@ NTSTATUS DispatchPower(AdapterDevice& adapter, PIRP irp) {
 }
 
 // Opening "<device>\<subdevice>": the name must be a registered subdevice; the file object is then
-// the subdevice's filter.
+// the subdevice's filter. A create relative to a filter's file object makes a pin on it.
 NTSTATUS DispatchCreate(AdapterDevice& adapter, PIRP irp) {
     PFILE_OBJECT file = IoGetCurrentIrpStackLocation(irp)->FileObject;
+    if (file && file->RelatedFileObject) return CreatePin(irp);
     std::u16string name = file ? FromUnicodeString(&file->FileName) : std::u16string();
     if (!name.empty() && name[0] == u'\\') name.erase(0, 1);
     for (const auto& subdevice : adapter.subdevices)
@@ -174,12 +176,18 @@ NTSTATUS PcDispatchIrp(PDEVICE_OBJECT device, PIRP irp) {
         return PassDown(*adapter, irp);
     case IRP_MJ_CREATE:
         return DispatchCreate(*adapter, irp);
-    case IRP_MJ_CLOSE:
-        CloseFilter(IoGetCurrentIrpStackLocation(irp)->FileObject);
+    case IRP_MJ_CLOSE: {
+        PFILE_OBJECT file = IoGetCurrentIrpStackLocation(irp)->FileObject;
+        if (IsPinFile(file)) ClosePin(file);
+        else CloseFilter(file);
         return Complete(irp, STATUS_SUCCESS);
+    }
     case IRP_MJ_DEVICE_CONTROL:
+        if (IsPinFile(IoGetCurrentIrpStackLocation(irp)->FileObject)) return DispatchPinControl(irp);
         return DispatchFilterControl(irp);
     case IRP_MJ_CLEANUP:
+        CleanupPin(IoGetCurrentIrpStackLocation(irp)->FileObject);
+        return Complete(irp, STATUS_SUCCESS);
     case IRP_MJ_SHUTDOWN:
         return Complete(irp, STATUS_SUCCESS);
     default:

@@ -21,7 +21,10 @@ struct FilterFile {
     PortBase* port;
 };
 
-FilterFile* FilterOf(PFILE_OBJECT file) { return file ? static_cast<FilterFile*>(file->FsContext) : nullptr; }
+// A pin's file object marks itself in FsContext2 (ks_pin.cpp); a filter's leaves it null.
+FilterFile* FilterOf(PFILE_OBJECT file) {
+    return file && !file->FsContext2 ? static_cast<FilterFile*>(file->FsContext) : nullptr;
+}
 
 NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
     irp->IoStatus.Status = status;
@@ -62,6 +65,11 @@ NTSTATUS OpenFilter(const Subdevice& subdevice, PFILE_OBJECT file) {
     filter->port = subdevice.port;
     file->FsContext = filter;
     return STATUS_SUCCESS;
+}
+
+PUNKNOWN FilterPortOf(PFILE_OBJECT file) {
+    FilterFile* filter = FilterOf(file);
+    return filter ? filter->portUnknown : nullptr;
 }
 
 void CloseFilter(PFILE_OBJECT file) {

@@ -40,6 +40,8 @@ void CloseFilter(PFILE_OBJECT file);
 // IRP_MJ_DEVICE_CONTROL on an adapter device: IOCTL_KS_PROPERTY on an open filter. Completes the
 // request.
 NTSTATUS DispatchFilterControl(PIRP irp);
+// The port's IUnknown behind a filter's file object (no reference added); null for any other file.
+PUNKNOWN FilterPortOf(PFILE_OBJECT file);
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", as the registry writes identifiers.
 std::u16string GuidText(REFGUID guid);

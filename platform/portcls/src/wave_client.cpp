@@ -2,17 +2,12 @@
 // the kernel-streaming data format the pin is created with.
 #include "pf/wave_client.h"
 
-#include <cstring>
-
 #include "ks_filter.h"
 #include "pf/portcls_state.h"
+#include "pf/wave_data_format.h"
 #include "port.h"
 
 namespace pf::portcls {
-
-namespace {
-constexpr USHORT kExtensibleExtra = sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
-}  // namespace
 
 NTSTATUS WaveClient::Open(PDEVICE_OBJECT adapterDevice, const std::u16string& subdevice) {
     Close();
@@ -28,21 +23,7 @@ void WaveClient::Close() {
 NTSTATUS WaveClient::CreatePin(bool capture, const WAVEFORMATEX* format, std::unique_ptr<WavePin>* pin) {
     pin->reset();
     if (!port_ || !format) return STATUS_INVALID_PARAMETER;
-    const bool extensible = format->wFormatTag == WAVE_FORMAT_EXTENSIBLE && format->cbSize >= kExtensibleExtra;
-    KSDATAFORMAT_WAVEFORMATEXTENSIBLE data{};
-    data.DataFormat.FormatSize = extensible ? sizeof(KSDATAFORMAT_WAVEFORMATEXTENSIBLE) : sizeof(KSDATAFORMAT) + sizeof(WAVEFORMATEX);
-    data.DataFormat.SampleSize = format->nBlockAlign;
-    data.DataFormat.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
-    data.DataFormat.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
-    if (extensible) {
-        std::memcpy(&data.WaveFormatExt, format, sizeof(WAVEFORMATEXTENSIBLE));
-        data.DataFormat.SubFormat = data.WaveFormatExt.SubFormat;
-    } else {
-        std::memcpy(&data.WaveFormatExt.Format, format, sizeof(WAVEFORMATEX));
-        data.WaveFormatExt.Format.cbSize = 0;
-        data.DataFormat.SubFormat = format->wFormatTag == WAVE_FORMAT_IEEE_FLOAT ? KSDATAFORMAT_SUBTYPE_IEEE_FLOAT
-                                                                                 : KSDATAFORMAT_SUBTYPE_PCM;
-    }
+    KSDATAFORMAT_WAVEFORMATEXTENSIBLE data = WaveDataFormat(*format);
     // The pin that streams in the direction: a sink pin whose data flows the client's way.
     PortBase* port = QueryPort(port_);
     if (!port) return STATUS_INVALID_PARAMETER;

@@ -269,7 +269,7 @@ public:
         KIRQL irql;
         KeAcquireSpinLock(&lock_, &irql);
         const ULONG taken = ULONG(std::min<SIZE_T>(bytes, Queued()));
-        std::memcpy(data, queue_.data() + head_, taken);
+        if (taken) std::memcpy(data, queue_.data() + head_, taken);  // an empty queue has no data pointer
         head_ += taken;
         Compact();
         KeReleaseSpinLock(&lock_, irql);
@@ -277,6 +277,41 @@ public:
     }
 
     ULONG Pending() const { return ULONG(Queued()); }
+    ULONGLONG QueuedEnd() {
+        KIRQL irql;
+        KeAcquireSpinLock(&lock_, &irql);
+        const ULONGLONG end = copied_ + Queued();
+        KeReleaseSpinLock(&lock_, irql);
+        return end;
+    }
+    ULONG Unqueue(ULONGLONG from, ULONG bytes) {
+        if (capture_) return 0;
+        KIRQL irql;
+        KeAcquireSpinLock(&lock_, &irql);
+        const ULONGLONG low = std::max(from, copied_), high = std::min(from + bytes, copied_ + Queued());
+        ULONG dropped = 0;
+        if (high > low) {
+            const auto at = queue_.begin() + SIZE_T(head_ + (low - copied_));
+            queue_.erase(at, at + SIZE_T(high - low));
+            dropped = ULONG(high - low);
+        }
+        KeReleaseSpinLock(&lock_, irql);
+        return dropped;
+    }
+    void Discard() {
+        KIRQL irql;
+        KeAcquireSpinLock(&lock_, &irql);
+        queue_.clear();
+        head_ = 0;
+        KeReleaseSpinLock(&lock_, irql);
+    }
+    void SetServiceCallback(void (*callback)(PVOID), PVOID context) {
+        KIRQL irql;
+        KeAcquireSpinLock(&lock_, &irql);
+        callback_ = callback;
+        callbackContext_ = context;
+        KeReleaseSpinLock(&lock_, irql);
+    }
     ULONGLONG BytesCopied() const { return copied_; }
     ULONGLONG SilenceBytes() const { return silence_; }
     NTSTATUS Position(ULONG* offset) { return stream_->GetPosition(offset); }
@@ -294,7 +329,10 @@ public:
                 else Fill((position + bufferSize_ - writeAt_) % bufferSize_);
             }
         }
+        void (*callback)(PVOID) = closed_ ? nullptr : callback_;
+        PVOID context = callbackContext_;
         KeReleaseSpinLockFromDpcLevel(&lock_);
+        if (callback) callback(context);
     }
 
 private:
@@ -378,6 +416,8 @@ private:
     SIZE_T head_ = 0;
     ULONGLONG copied_ = 0;
     ULONGLONG silence_ = 0;
+    void (*callback_)(PVOID) = nullptr;
+    PVOID callbackContext_ = nullptr;
 };
 
 NTSTATUS PinInstance::NonDelegatingQueryInterface(REFIID iid, PVOID* out) {
@@ -410,6 +450,10 @@ public:
     NTSTATUS Position(ULONG* offset) override { return pin_->Position(offset); }
     ULONG BufferSize() const override { return pin_->BufferSize(); }
     ULONG FrameSize() const override { return pin_->FrameSize(); }
+    ULONGLONG QueuedEnd() const override { return pin_->QueuedEnd(); }
+    ULONG Unqueue(ULONGLONG from, ULONG bytes) override { return pin_->Unqueue(from, bytes); }
+    void Discard() override { pin_->Discard(); }
+    void SetServiceCallback(void (*callback)(PVOID), PVOID context) override { pin_->SetServiceCallback(callback, context); }
 
 private:
     WaveCyclicPort* port_;

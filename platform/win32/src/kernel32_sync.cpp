@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pf/dispatcher.h"
+#include "pf/host_priority.h"
 #include "pf/kernel.h"
 #include "user_handles.h"
 #include "winbase.h"
@@ -159,6 +160,7 @@ BOOL SetThreadPriority(HANDLE handle, int priority) {
     }
     // Priorities of a normal-class process: base 8 plus the relative value; time-critical is 15.
     thread->priority = priority == THREAD_PRIORITY_TIME_CRITICAL ? 15 : 8 + priority;
+    pf::ApplyHostPriority(thread);  // time-critical runs SCHED_FIFO (or nice -20) on the real-time clock
     return TRUE;
 }
 

@@ -1,6 +1,8 @@
-// The record of every port access the card has seen, for tests to read and clear.
+// The record of the card's port accesses, for tests to read and clear: the last kKept of them at
+// least (older ones are dropped in batches, so a long run does not grow it without bound).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +22,14 @@ struct PortAccess {
 
 class PortLog {
 public:
+    static constexpr std::size_t kKept = std::size_t(1) << 20;
+
     void Record(const PortAccess& access) {
-        if (enabled_) entries_.push_back(access);
+        if (!enabled_) return;
+        // At twice the bound the older half goes: the cost per access stays constant and the
+        // entries stay in order in one vector.
+        if (entries_.size() >= 2 * kKept) entries_.erase(entries_.begin(), entries_.end() - kKept);
+        entries_.push_back(access);
     }
     const std::vector<PortAccess>& Entries() const { return entries_; }
     void Clear() { entries_.clear(); }

@@ -37,6 +37,11 @@ struct FileRecord {
     bool overlapped = false;
     KEVENT serialLock{};       // synchronous handles serialise their requests on it
     int pendingCount = 0;      // requests issued on it that have not completed
+    // A file object opened relative to another (a pin on a filter) holds that one: the related
+    // object's IRP_MJ_CLOSE waits until its dependents are closed, as Windows keeps a reference.
+    FileRecord* related = nullptr;
+    int dependents = 0;
+    bool handleClosed = false;  // IRP_MJ_CLEANUP was sent; IRP_MJ_CLOSE follows with the last dependent
 };
 
 // Who issued a request and where its result goes.
@@ -95,6 +100,13 @@ public:
     // --- Requests from user programs ---
     NTSTATUS OpenFile(const std::u16string& path, ACCESS_MASK access, bool overlapped, Caller caller,
                       FileRecord** out);
+    // Opens `name` relative to an open file object (NtCreateFile with a root directory): the new
+    // file object is on the same device, with RelatedFileObject set and FileName as given (which
+    // may carry binary data, as a kernel-streaming pin's creation does).
+    NTSTATUS OpenRelativeFile(FileRecord* related, const std::u16string& name, ACCESS_MASK access, bool overlapped,
+                              FileRecord** out);
+    // The last handle of the file went: IRP_MJ_CLEANUP, and IRP_MJ_CLOSE once no file object opened
+    // relative to it is left.
     void CloseFile(FileRecord* file);
     // Issues IRP_MJ_DEVICE_CONTROL (or READ/WRITE with `major`) from the current thread. For an
     // overlapped handle the request may return STATUS_PENDING: the result then arrives in
@@ -127,6 +139,10 @@ public:
 private:
     NTSTATUS IssueAndWait(FileRecord* file, PIRP irp, IssueContext* context, bool synchronous);
     void FinishIssuedRequest(PIRP irp);
+    NTSTATUS CreateFileObject(PDEVICE_OBJECT device, const std::u16string& name, ACCESS_MASK granted, bool overlapped,
+                              FileRecord* related, FileRecord** out);
+    void SendCloseRequest(FileRecord* file, UCHAR major);
+    void ReleaseFile(FileRecord* file);
     NTSTATUS LoadDriverCommon(PDRIVER_INITIALIZE entry, void* module, const std::u16string& serviceName,
                               PDRIVER_OBJECT* out);
     bool CallerMayOpen(const DeviceRecord& record, Caller caller, ACCESS_MASK access);

@@ -5,7 +5,10 @@
 #include <condition_variable>
 #include <string>
 
+#include <sys/types.h>
+
 #include "ntos/ke.h"
+#include "pf/host_priority.h"
 
 struct KTHREAD {
     DISPATCHER_HEADER Header;  // signalled when the thread has ended
@@ -43,6 +46,10 @@ public:
     KIRQL irql = PASSIVE_LEVEL;
     int spinLocksHeld = 0;
     KPRIORITY priority = 8;
+    // The host thread's id (0 until it runs) and the host scheduling its priority got, guarded by
+    // the dispatcher lock (pf/host_priority.h).
+    pid_t hostTid = 0;
+    HostScheduling hostScheduling;
     KPROCESSOR_MODE previousMode;
 
     // Wait blocks of the current multi-object wait.

@@ -17,6 +17,11 @@ public:
     void RemoveRange(const void* base);
     // True when [address, address + length) lies wholly inside one range (writable when asked).
     bool Contains(const void* address, SIZE_T length, bool write);
+    // True when a program's buffer of `length` bytes at `address` is known to be wrong: it starts in
+    // the null page, or inside a user range that does not hold all of it (or is read-only when it is
+    // written). Memory outside every range (a program's static data and C++ heap, which the layer
+    // does not track) is not judged.
+    bool Overruns(const void* address, SIZE_T length, bool write);
 
     void ThreadStarted(SimThread* thread);
     void ThreadEnded(SimThread* thread);

@@ -1,5 +1,6 @@
 // Pin instances on a WaveCyclic port's filter: what the kernel-streaming layer above the port does
-// for a client that plays or records (the wave client, tests). A pin instance holds the miniport's
+// for a client that plays or records (the kernel-side wave client, tests, and the pin handles that
+// programs create with KsCreatePin, ks_pin.cpp). A pin instance holds the miniport's
 // stream, its DMA channel and its service group; the port moves the client's data between a queue
 // and the cyclic buffer each time the group's DPC runs (the interrupt routine's Notify).
 #pragma once
@@ -35,6 +36,18 @@ public:
     virtual ULONG BufferSize() const = 0;
     // The notification interval's bytes the stream gave back.
     virtual ULONG FrameSize() const = 0;
+
+    // For a client whose requests complete as the port consumes them (the pin's stream requests):
+    // Render: the stream offset just past the queue's end, counted like BytesCopied (client bytes
+    // ever queued, less those dropped); BytesCopied reaches it once the queue is in the buffer.
+    virtual ULONGLONG QueuedEnd() const = 0;
+    // Render: drops what is still queued of the stream range [from, from + bytes); returns the
+    // bytes dropped (later offsets move down by as many).
+    virtual ULONG Unqueue(ULONGLONG from, ULONG bytes) = 0;
+    // Drops every queued byte (render: not yet played; capture: not yet read).
+    virtual void Discard() = 0;
+    // `callback(context)` runs in the service group's DPC after each service, until the pin closes.
+    virtual void SetServiceCallback(void (*callback)(PVOID context), PVOID context) = 0;
 };
 
 // Opens an instance of pin `pinId` of the port's filter in `format`: the pin must take instances

@@ -1,0 +1,182 @@
+// asio_round_trip: ASIO host sessions through the card's real ASIO engine on a simulated PC.
+//
+//   asio_round_trip [--seconds S]   real-time clock: every buffer size of the driver's table at
+//                                   44.1, 48 and 96 kHz, S seconds each (default 2)
+//   asio_round_trip --long          real-time clock: one 60 s session at 192 frames and 96 kHz
+//   asio_round_trip --virtual [--seconds S]
+//                                   virtual clock: 8 channels at 48 kHz and 256 frames for S
+//                                   simulated seconds (default 20), simulated seconds per wall second
+//
+// Per session: periods, periods missed (the card's underrun detector), the callback interval
+// error as a share of the period (median, p99, worst), process CPU time per period, and the
+// output latency measured on the card's first output against what the driver reports.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "asio_session.h"
+#include "card/card.h"
+#include "ice_api.h"
+#include "pf/asio_install.h"
+#include "pf/host_priority.h"
+#include "pf/machine.h"
+#include "test_signal.h"
+#include "windows.h"
+
+namespace {
+
+struct Options {
+    enum class Mode { Table, Long, Virtual } mode = Mode::Table;
+    double seconds = 0;  // 0: the mode's default
+    std::string error;
+};
+
+Options Parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--long") o.mode = Options::Mode::Long;
+        else if (a == "--virtual") o.mode = Options::Mode::Virtual;
+        else if (a == "--seconds" && i + 1 < argc) o.seconds = std::atof(argv[++i]);
+        else o.error = "unknown option " + a;
+    }
+    if (o.error.empty() && o.seconds < 0) o.error = "--seconds must be positive";
+    return o;
+}
+
+// The p-th quantile (0 to 1) of `values`, sorted here.
+double Quantile(std::vector<double> values, double p) {
+    if (values.empty()) return NAN;
+    std::sort(values.begin(), values.end());
+    return values[std::size_t(std::llround(p * double(values.size() - 1)))];
+}
+
+// The driver's table of buffer sizes as it stands (entries the DMA buffers cannot hold read 0).
+std::vector<long> DriverBufferSizes() {
+    std::vector<long> sizes;
+    HANDLE device = CreateFileA(ICEAPI_USER_NAME, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE) return sizes;
+    ULONG table[16] = {};
+    DWORD bytes = 0;
+    if (DeviceIoControl(device, ICEAPI_ASIO_GETLATENCYLIST, nullptr, 0, table, sizeof table, &bytes, nullptr))
+        for (DWORD i = 0; i < bytes / sizeof(ULONG); ++i)
+            if (table[i]) sizes.push_back(long(table[i]));
+    CloseHandle(device);
+    return sizes;
+}
+
+void PrintHeader() {
+    std::printf("%7s %6s %8s %6s %8s %8s %8s %10s %7s %9s %9s\n", "rate", "frames", "periods", "missed", "err med",
+                "err p99", "err max", "cpu/period", "cpu %", "latency", "reported");
+}
+
+void PrintRow(const AsioSessionReport& r) {
+    const double period = double(r.bufferSize) / r.sampleRate;
+    std::vector<double> errors;
+    errors.reserve(r.callbackIntervals.size());
+    for (double interval : r.callbackIntervals) errors.push_back(std::fabs(interval - period) / period * 100);
+    const double cpuUs = r.cpuSecondsPerPeriod * 1e6;
+    char measured[24] = "?";
+    if (r.measuredOutputLatency >= 0) std::snprintf(measured, sizeof measured, "%ld", r.measuredOutputLatency);
+    // Every tone repeats within the two halves of the play buffer: a refilled half holds what it held
+    // before, which the card's detector cannot tell from a half not refilled.
+    const double cycles = ToneHz(0) * 2 * double(r.bufferSize) / r.sampleRate;
+    const bool repeats = r.bufferSize > 0 && cycles == std::floor(cycles);
+    std::printf("%7.0f %6ld %8lld %5lld%s %7.2f%% %7.2f%% %7.2f%% %8.1fus %6.2f%% %9s %9ld%s%s\n", r.sampleRate,
+                r.bufferSize, r.periods, r.periodsMissed, repeats ? "*" : " ", Quantile(errors, 0.5),
+                Quantile(errors, 0.99), Quantile(errors, 1.0), cpuUs, r.cpuSecondsPerPeriod / period * 100, measured,
+                r.outputLatency, r.ok ? "" : "  FAILED: ", r.ok ? "" : r.error.c_str());
+    std::fflush(stdout);
+}
+
+// Boots the PC with one 7.1 card, its driver and the ASIO driver; false when a step failed.
+bool Boot(pf::Machine& machine) {
+    if (machine.LoadCardDriver("QV1724ht", u"QV1724ht") != STATUS_SUCCESS || !machine.Card(0).started) {
+        std::fprintf(stderr, "asio_round_trip: the card driver did not start\n");
+        return false;
+    }
+    if (pf::InstallAsioDriver({u"{42996DF8-0680-4837-AAC3-4724BEA2F159}", u"QVAsioht.dll", u"QVK7 Asio",
+                               u"QVK7 Asio"}) != ERROR_SUCCESS) {
+        std::fprintf(stderr, "asio_round_trip: the ASIO driver could not be installed\n");
+        return false;
+    }
+    // The adapter calibrates its rate measurement in its first 2.5 s and holds the card at 44.1 kHz
+    // meanwhile while no client runs: sessions start after it.
+    Sleep(2600);
+    machine.CardModel(0).Ports().SetEnabled(false);  // the port log grows with every period
+    return true;
+}
+
+pf::MachineOptions OneCard(pf::ClockMode clock) {
+    pf::MachineOptions options;
+    options.cards.resize(1);
+    options.clock = clock;
+    return options;
+}
+
+int RunTable(const std::vector<long>& onlySizes, const std::vector<double>& rates, double seconds) {
+    pf::Machine machine(OneCard(pf::ClockMode::RealTime));
+    if (!Boot(machine)) return 1;
+    const std::vector<long> sizes = onlySizes.empty() ? DriverBufferSizes() : onlySizes;
+    std::printf("Real-time clock, %.1f s per session; latency in frames (measured on the first output / as the "
+                "driver reports it); interval error as a share of the period\n",
+                seconds);
+    PrintHeader();
+    int failed = 0;
+    for (double rate : rates)
+        for (long bs : sizes) {
+            AsioSessionOptions options;
+            options.bufferSize = bs;
+            options.sampleRate = rate;
+            options.seconds = seconds;
+            const AsioSessionReport r = RunAsioSession(machine, options);
+            PrintRow(r);
+            failed += !r.ok;
+        }
+    std::printf("* the test tones repeat within the play buffer there: the card's detector counts every period\n"
+                "  whose refill equals what its half held before as missed\n");
+    std::printf("Buffer thread host scheduling: %s; clock, interrupt and DPC threads: %s\n",
+                pf::Describe(pf::TimeCriticalHostScheduling()).c_str(),
+                pf::Describe(pf::PlatformHostScheduling()).c_str());
+    machine.Stop();
+    return failed ? 1 : 0;
+}
+
+int RunVirtual(double seconds) {
+    pf::Machine machine(OneCard(pf::ClockMode::Virtual));
+    if (!Boot(machine)) return 1;
+    AsioSessionOptions options;
+    options.bufferSize = 256;
+    options.sampleRate = 48000;
+    options.seconds = seconds;
+    const AsioSessionReport r = RunAsioSession(machine, options);
+    std::printf("Virtual clock, %ld outputs, %.0f Hz, %ld frames, %.1f simulated seconds\n", r.outputChannels,
+                r.sampleRate, r.bufferSize, seconds);
+    PrintHeader();
+    PrintRow(r);
+    std::printf("Simulated seconds per wall second: %.1f (%.2f s simulated in %.2f s)\n",
+                r.wallSeconds > 0 ? r.machineSeconds / r.wallSeconds : 0.0, r.machineSeconds, r.wallSeconds);
+    machine.Stop();
+    return r.ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = Parse(argc, argv);
+    if (!o.error.empty()) {
+        std::fprintf(stderr, "asio_round_trip: %s\n", o.error.c_str());
+        return 2;
+    }
+    switch (o.mode) {
+    case Options::Mode::Long: return RunTable({192}, {96000}, o.seconds > 0 ? o.seconds : 60);
+    case Options::Mode::Virtual: return RunVirtual(o.seconds > 0 ? o.seconds : 20);
+    case Options::Mode::Table: break;
+    }
+    return RunTable({}, {44100, 48000, 96000}, o.seconds > 0 ? o.seconds : 2);
+}

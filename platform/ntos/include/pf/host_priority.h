@@ -1,0 +1,48 @@
+// Host scheduling for simulated threads on the real-time clock.
+//
+// On the real-time clock a period is only as punctual as the host threads that carry it, so the
+// Windows priorities that promise punctuality get host scheduling that keeps it: a thread at
+// time-critical priority (15) or in the real-time range (16 to 31) runs SCHED_FIFO where the host
+// permits it (FIFO priority 1 + priority - 15), otherwise at nice -20 where that is permitted,
+// otherwise unchanged. The platform's own threads that stand for hardware and interrupt levels
+// (the clock thread, the interrupt thread, the DPC thread) run above every such thread, as the card,
+// interrupts and DPCs come before any thread on Windows. On the virtual clock nothing is changed:
+// simulated time does not depend on the host's scheduling.
+#pragma once
+
+#include <string>
+
+#include "pf/scheduler.h"
+
+namespace pf {
+
+enum class HostPolicy { Unchanged, Normal, Nice, Fifo };
+
+struct HostScheduling {
+    HostPolicy policy = HostPolicy::Unchanged;
+    int value = 0;  // the FIFO priority, or the nice value
+};
+// "SCHED_FIFO 2", "nice -20", "normal", "unchanged".
+std::string Describe(const HostScheduling& scheduling);
+
+// FIFO priorities of the platform's threads: the clock above interrupts above DPCs above threads.
+inline constexpr int kClockThreadFifo = 50;
+inline constexpr int kInterruptThreadFifo = 49;
+inline constexpr int kDpcThreadFifo = 48;
+
+// Gives `thread` the host scheduling of its current priority (SimThread::priority); a thread that
+// has not started on the host yet gets it when it starts. Returns what was used.
+HostScheduling ApplyHostPriority(SimThread* thread);
+// Called by the scheduler in a simulated thread's host thread when it starts.
+void HostThreadStarted(SimThread* thread);
+// Raises the calling host thread (one of the platform's own) to FIFO `fifo` on the real-time clock.
+HostScheduling RaiseCurrentHostThread(const Scheduler& scheduler, int fifo);
+
+// What a thread got for its priority; and what the latest thread raised to time-critical or
+// real-time priority got (Unchanged before any).
+HostScheduling HostSchedulingOf(const SimThread* thread);
+HostScheduling TimeCriticalHostScheduling();
+// What the latest of the platform's own threads got (Unchanged before any, and on the virtual clock).
+HostScheduling PlatformHostScheduling();
+
+}  // namespace pf

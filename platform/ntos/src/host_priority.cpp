@@ -1,0 +1,99 @@
+#include "pf/host_priority.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "pf/thread.h"
+
+namespace pf {
+
+namespace {
+
+constexpr KPRIORITY kTimeCritical = 15;
+constexpr int kHighestNice = -20;
+
+// The latest raise of a simulated thread and of one of the platform's own threads.
+std::atomic<int> g_lastPolicy{int(HostPolicy::Unchanged)};
+std::atomic<int> g_lastValue{0};
+std::atomic<int> g_platformPolicy{int(HostPolicy::Unchanged)};
+std::atomic<int> g_platformValue{0};
+
+// FIFO where permitted, else nice -20, else nothing. `tid` 0 is the calling thread.
+HostScheduling Raise(pid_t tid, int fifo) {
+    sched_param param{};
+    param.sched_priority = fifo;
+    if (sched_setscheduler(tid, SCHED_FIFO, &param) == 0) return {HostPolicy::Fifo, fifo};
+    if (setpriority(PRIO_PROCESS, id_t(tid), kHighestNice) == 0) return {HostPolicy::Nice, kHighestNice};
+    return {};
+}
+
+HostScheduling Lower(pid_t tid) {
+    sched_param param{};
+    sched_setscheduler(tid, SCHED_OTHER, &param);
+    setpriority(PRIO_PROCESS, id_t(tid), 0);
+    return {HostPolicy::Normal, 0};
+}
+
+// Dispatcher lock held: while the thread has not ended its host thread is alive, so its id is its own.
+HostScheduling ApplyLocked(SimThread* thread) {
+    if (thread->Owner().Mode() != ClockMode::RealTime || thread->ended || thread->hostTid == 0)
+        return thread->hostScheduling;
+    HostScheduling result;
+    if (thread->priority >= kTimeCritical) {
+        result = Raise(thread->hostTid, 1 + int(thread->priority - kTimeCritical));
+        g_lastPolicy = int(result.policy);
+        g_lastValue = result.value;
+    } else if (thread->hostScheduling.policy == HostPolicy::Fifo || thread->hostScheduling.policy == HostPolicy::Nice) {
+        result = Lower(thread->hostTid);
+    } else {
+        return thread->hostScheduling;
+    }
+    thread->hostScheduling = result;
+    return result;
+}
+
+}  // namespace
+
+std::string Describe(const HostScheduling& s) {
+    switch (s.policy) {
+    case HostPolicy::Fifo: return "SCHED_FIFO " + std::to_string(s.value);
+    case HostPolicy::Nice: return "nice " + std::to_string(s.value);
+    case HostPolicy::Normal: return "normal";
+    case HostPolicy::Unchanged: break;
+    }
+    return "unchanged";
+}
+
+HostScheduling ApplyHostPriority(SimThread* thread) {
+    std::lock_guard lk(thread->Owner().Lock());
+    return ApplyLocked(thread);
+}
+
+void HostThreadStarted(SimThread* thread) {
+    std::lock_guard lk(thread->Owner().Lock());
+    thread->hostTid = gettid();
+    ApplyLocked(thread);
+}
+
+HostScheduling RaiseCurrentHostThread(const Scheduler& scheduler, int fifo) {
+    if (scheduler.Mode() != ClockMode::RealTime) return {};
+    const HostScheduling result = Raise(0, fifo);
+    g_platformPolicy = int(result.policy);
+    g_platformValue = result.value;
+    return result;
+}
+
+HostScheduling HostSchedulingOf(const SimThread* thread) {
+    std::lock_guard lk(thread->Owner().Lock());
+    return thread->hostScheduling;
+}
+
+HostScheduling TimeCriticalHostScheduling() { return {HostPolicy(g_lastPolicy.load()), g_lastValue.load()}; }
+
+HostScheduling PlatformHostScheduling() { return {HostPolicy(g_platformPolicy.load()), g_platformValue.load()}; }
+
+}  // namespace pf

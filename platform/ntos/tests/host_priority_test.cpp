@@ -1,0 +1,94 @@
+// Host scheduling of simulated threads: time-critical and real-time priorities get SCHED_FIFO (or
+// the nearest the host permits) on the real-time clock, and nothing changes on the virtual clock.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "pf/host_priority.h"
+#include "pf/machine.h"
+#include "pf/thread.h"
+#include "windows.h"
+
+namespace {
+
+// What the host says the thread runs with, in the platform's terms.
+pf::HostScheduling HostSays(pid_t tid) {
+    const int policy = sched_getscheduler(tid);
+    if (policy == SCHED_FIFO) {
+        sched_param param{};
+        sched_getparam(tid, &param);
+        return {pf::HostPolicy::Fifo, param.sched_priority};
+    }
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(tid));
+    return {nice == -20 ? pf::HostPolicy::Nice : pf::HostPolicy::Normal, nice};
+}
+
+// A user thread that tells who it is and waits.
+struct Waiter {
+    HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    pf::SimThread* sim = nullptr;
+    pid_t tid = 0;
+    static DWORD WINAPI Main(LPVOID context) {
+        auto* self = static_cast<Waiter*>(context);
+        self->sim = static_cast<pf::SimThread*>(KeGetCurrentThread());
+        self->tid = gettid();
+        SetEvent(self->started);
+        return WaitForSingleObject(self->go, INFINITE);
+    }
+};
+
+TEST(HostPriorityTest, OnTheRealTimeClockATimeCriticalThreadGetsWhatTheHostPermits) {
+    pf::MachineOptions options;
+    options.clock = pf::ClockMode::RealTime;
+    pf::Machine machine(options);
+    Waiter waiter;
+    HANDLE thread = CreateThread(nullptr, 0, Waiter::Main, &waiter, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(waiter.started, INFINITE), WAIT_OBJECT_0);
+    ASSERT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL));
+    const pf::HostScheduling used = pf::HostSchedulingOf(waiter.sim);
+    EXPECT_EQ(pf::TimeCriticalHostScheduling().policy, used.policy);
+    if (used.policy != pf::HostPolicy::Unchanged) {  // the host permitted something: it is in force
+        const pf::HostScheduling seen = HostSays(waiter.tid);
+        EXPECT_EQ(seen.policy, used.policy);
+        EXPECT_EQ(seen.value, used.policy == pf::HostPolicy::Fifo ? 1 : -20);  // priority 15: the lowest FIFO level
+    }
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);  // the caller keeps its own
+    SetEvent(waiter.go);
+    WaitForSingleObject(thread, INFINITE);
+    for (HANDLE h : {thread, waiter.started, waiter.go}) CloseHandle(h);
+    machine.Stop();
+}
+
+TEST(HostPriorityTest, RaisedAndLoweredAgainTheHostSchedulingFollows) {
+    pf::MachineOptions options;
+    options.clock = pf::ClockMode::RealTime;
+    pf::Machine machine(options);
+    auto* self = static_cast<pf::SimThread*>(KeGetCurrentThread());
+    KeSetPriorityThread(self, 20);
+    const pf::HostScheduling raised = pf::HostSchedulingOf(self);
+    const pf::HostScheduling seen = HostSays(0);
+    if (raised.policy != pf::HostPolicy::Unchanged) {
+        EXPECT_EQ(seen.policy, raised.policy);
+        EXPECT_EQ(seen.value, raised.policy == pf::HostPolicy::Fifo ? 6 : -20);  // 1 + 20 - 15
+    }
+    KeSetPriorityThread(self, 8);
+    EXPECT_EQ(HostSays(0).policy, pf::HostPolicy::Normal);
+    EXPECT_EQ(HostSays(0).value, 0);
+    machine.Stop();
+}
+
+TEST(HostPriorityTest, TheVirtualClockLeavesTheHostAlone) {
+    pf::Machine machine{{}};
+    auto* self = static_cast<pf::SimThread*>(KeGetCurrentThread());
+    KeSetPriorityThread(self, 31);
+    EXPECT_EQ(pf::HostSchedulingOf(self).policy, pf::HostPolicy::Unchanged);
+    EXPECT_EQ(HostSays(0).policy, pf::HostPolicy::Normal);
+    KeSetPriorityThread(self, 8);
+    machine.Stop();
+}
+
+}  // namespace

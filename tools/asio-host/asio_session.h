@@ -1,0 +1,52 @@
+// One ASIO session as a host program runs it: the driver is loaded by its class id through COM,
+// every channel gets a double buffer, the outputs carry a test signal (a tone per channel and one
+// marker frame) for a given time, and the figures of the session are reported.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pf {
+class Machine;
+}
+
+struct AsioSessionOptions {
+    long bufferSize = 0;  // 0: the driver's preferred
+    double sampleRate = 48000;
+    double seconds = 3;
+    std::filesystem::path wavFolder;  // empty: no WAV files
+};
+
+struct AsioSessionReport {
+    bool ok = false;
+    std::string error;
+    long bufferSize = 0;
+    double sampleRate = 0;
+    long inputChannels = 0, outputChannels = 0;  // as the driver reports
+    long inputLatency = 0, outputLatency = 0;  // as the driver reports
+    long long periods = 0;
+    long long periodsMissed = 0;  // the card's underrun counters
+    std::vector<double> callbackIntervals;  // seconds of machine time between bufferSwitch calls
+    // Process CPU time from start to stop (the card model, the kernel, the drivers and the host
+    // together) per period.
+    double cpuSecondsPerPeriod = 0;
+    // Frames from the sample position the driver gave the marker's frame to the frame at which the
+    // first output played it; -1 when the marker was not found.
+    long measuredOutputLatency = -1;
+    double machineSeconds = 0, wallSeconds = 0;
+    std::vector<std::filesystem::path> wavFiles;  // one per card output, in output order
+    long markerFrame = -1;  // the sample position the marker was written at
+    int resetRequests = 0;  // kAsioResetRequest messages the driver sent during the session
+    // Per input channel, the samples the host got, in order (at most 2^22, about 87 s at 48 kHz).
+    std::vector<std::vector<std::uint32_t>> inputs;
+};
+
+// Runs a session on `machine`, which has booted with its cards, loaded the card driver and
+// installed the ASIO driver, through the driver's first card. The report's `ok` is false with
+// `error` set when a step failed (the figures of a session that ran are kept then too). The card's
+// output captures are emptied at the start and left filled with the session's samples; for long
+// sessions switch the card's port log off (card::PortLog::SetEnabled), which grows with every
+// period. One session at a time per process.
+AsioSessionReport RunAsioSession(pf::Machine& machine, const AsioSessionOptions& options);
