@@ -12,6 +12,7 @@
 #include "driver_entry.h"
 #include "ice_api.h"
 #include "limit_table.h"
+#include "card/card.h"
 #include "pf/machine.h"
 #include "windows.h"
 
@@ -89,6 +90,7 @@ void SimulatedPeriod(benchmark::State& state, ULONG bs, ULONG rate) {
         state.SkipWithError("the card driver did not load");
         return;
     }
+    machine.CardModel(0).Ports().SetEnabled(false);  // the port log grows with every period
     if (!client.Start(bs, rate)) {
         client.Stop();
         state.SkipWithError("the ASIO engine did not start");

@@ -5,13 +5,21 @@
 //   asio_round_trip --long          real-time clock: one 60 s session at 192 frames and 96 kHz
 //   asio_round_trip --virtual [--seconds S]
 //                                   virtual clock: 8 channels at 48 kHz and 256 frames for S
-//                                   simulated seconds (default 20), simulated seconds per wall second
+//                                   simulated seconds (default 20) on one core, simulated seconds per
+//                                   wall second
 //
 // Per session: periods, periods missed (the card's underrun detector), the callback interval
 // error as a share of the period (median, p99, worst), process CPU time per period, and the
 // output latency measured on the card's first output against what the driver reports.
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +83,9 @@ void PrintHeader() {
                 "err p99", "err max", "cpu/period", "cpu %", "latency", "reported");
 }
 
+// Whether a printed row was marked as one where the tones repeat within the play buffer.
+bool g_anyRepeatingRow = false;
+
 void PrintRow(const AsioSessionReport& r) {
     const double period = double(r.bufferSize) / r.sampleRate;
     std::vector<double> errors;
@@ -87,11 +98,78 @@ void PrintRow(const AsioSessionReport& r) {
     // before, which the card's detector cannot tell from a half not refilled.
     const double cycles = ToneHz(0) * 2 * double(r.bufferSize) / r.sampleRate;
     const bool repeats = r.bufferSize > 0 && cycles == std::floor(cycles);
+    g_anyRepeatingRow |= repeats;
     std::printf("%7.0f %6ld %8lld %5lld%s %7.2f%% %7.2f%% %7.2f%% %8.1fus %6.2f%% %9s %9ld%s%s\n", r.sampleRate,
                 r.bufferSize, r.periods, r.periodsMissed, repeats ? "*" : " ", Quantile(errors, 0.5),
                 Quantile(errors, 0.99), Quantile(errors, 1.0), cpuUs, r.cpuSecondsPerPeriod / period * 100, measured,
                 r.outputLatency, r.ok ? "" : "  FAILED: ", r.ok ? "" : r.error.c_str());
     std::fflush(stdout);
+}
+
+// The host's own floor for a period of `period` seconds: a timed wait on a condition variable in a
+// thread at the clock thread's scheduling, then three hand-offs through threads at the interrupt,
+// DPC and buffer threads' scheduling, as one simulated period needs them; the error of the
+// intervals between arrivals, as PrintRow gives it for sessions.
+void PrintHostFloor(double period, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    std::mutex lock;
+    std::condition_variable wake[3];
+    int stage = -1;  // the thread whose turn it is (0 to 2), -1: the clock's
+    bool stop = false;
+    std::vector<double> arrivals;
+    arrivals.reserve(std::size_t(seconds / period) + 2);
+    const int cpu = sched_getcpu();
+    auto raise = [cpu](int fifo) {  // as the platform does; a refusal stands
+        if (cpu >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            sched_setaffinity(0, sizeof set, &set);
+        }
+        sched_param param{};
+        param.sched_priority = fifo;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    };
+    auto relay = [&](int me, int fifo) {
+        raise(fifo);
+        std::unique_lock lk(lock);
+        while (true) {
+            wake[me].wait(lk, [&] { return stage == me || stop; });
+            if (stop) return;
+            if (me == 2) {
+                arrivals.push_back(std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
+                stage = -1;
+            } else {
+                stage = me + 1;
+                wake[me + 1].notify_one();
+            }
+        }
+    };
+    std::thread interrupt(relay, 0, pf::kInterruptThreadFifo), dpc(relay, 1, pf::kDpcThreadFifo), buffer(relay, 2, 1);
+    std::thread clock([&] {
+        raise(pf::kClockThreadFifo);
+        const auto start = Clock::now();
+        const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+        std::mutex sleepLock;
+        std::condition_variable sleep;
+        for (long k = 1; k * period <= seconds; ++k) {
+            std::unique_lock sl(sleepLock);
+            sleep.wait_until(sl, start + k * step, [] { return false; });
+            std::lock_guard lk(lock);
+            stage = 0;
+            wake[0].notify_one();
+        }
+        std::lock_guard lk(lock);
+        stop = true;
+        for (auto& w : wake) w.notify_all();
+    });
+    for (std::thread* t : {&clock, &interrupt, &dpc, &buffer}) t->join();
+    std::vector<double> errors;
+    for (std::size_t i = 1; i < arrivals.size(); ++i)
+        errors.push_back(std::fabs(arrivals[i] - arrivals[i - 1] - period) / period * 100);
+    std::printf("Host floor at %.1f ms periods (a timed wait and three hand-offs at the same scheduling, no "
+                "simulation): err med %.2f%%, p99 %.2f%%, max %.2f%% over %zu periods\n",
+                period * 1e3, Quantile(errors, 0.5), Quantile(errors, 0.99), Quantile(errors, 1.0), errors.size());
 }
 
 // Boots the PC with one 7.1 card, its driver and the ASIO driver; false when a step failed.
@@ -126,6 +204,7 @@ int RunTable(const std::vector<long>& onlySizes, const std::vector<double>& rate
     std::printf("Real-time clock, %.1f s per session; latency in frames (measured on the first output / as the "
                 "driver reports it); interval error as a share of the period\n",
                 seconds);
+    PrintHostFloor(192.0 / 96000, std::min(seconds, 5.0));
     PrintHeader();
     int failed = 0;
     for (double rate : rates)
@@ -138,16 +217,32 @@ int RunTable(const std::vector<long>& onlySizes, const std::vector<double>& rate
             PrintRow(r);
             failed += !r.ok;
         }
-    std::printf("* the test tones repeat within the play buffer there: the card's detector counts every period\n"
-                "  whose refill equals what its half held before as missed\n");
-    std::printf("Buffer thread host scheduling: %s; clock, interrupt and DPC threads: %s\n",
-                pf::Describe(pf::TimeCriticalHostScheduling()).c_str(),
-                pf::Describe(pf::PlatformHostScheduling()).c_str());
+    if (g_anyRepeatingRow)
+        std::printf("* the test tones repeat within the play buffer there: the card's detector counts every period\n"
+                    "  whose refill equals what its half held before as missed\n");
+    const pf::HostScheduling platform = pf::PlatformHostScheduling();
+    const std::string platformText = platform.policy == pf::HostPolicy::Fifo
+                                         ? "SCHED_FIFO " + std::to_string(pf::kClockThreadFifo) + ", " +
+                                               std::to_string(pf::kInterruptThreadFifo) + ", " +
+                                               std::to_string(pf::kDpcThreadFifo)
+                                         : pf::Describe(platform);
+    const int cpu = pf::MachineHostCpu();
+    std::printf("Host scheduling: buffer thread %s; clock, interrupt and DPC threads %s; %s\n",
+                pf::Describe(pf::TimeCriticalHostScheduling()).c_str(), platformText.c_str(),
+                cpu >= 0 ? ("every machine thread on CPU " + std::to_string(cpu)).c_str() : "threads not pinned");
     machine.Stop();
     return failed ? 1 : 0;
 }
 
 int RunVirtual(double seconds) {
+    // On one core, as the target is set: the machine's threads, created from here on, inherit it.
+    const int cpu = sched_getcpu();
+    if (cpu >= 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        sched_setaffinity(0, sizeof set, &set);
+    }
     pf::Machine machine(OneCard(pf::ClockMode::Virtual));
     if (!Boot(machine)) return 1;
     AsioSessionOptions options;
@@ -155,8 +250,8 @@ int RunVirtual(double seconds) {
     options.sampleRate = 48000;
     options.seconds = seconds;
     const AsioSessionReport r = RunAsioSession(machine, options);
-    std::printf("Virtual clock, %ld outputs, %.0f Hz, %ld frames, %.1f simulated seconds\n", r.outputChannels,
-                r.sampleRate, r.bufferSize, seconds);
+    std::printf("Virtual clock, %ld outputs, %.0f Hz, %ld frames, %.1f simulated seconds, on CPU %d alone\n",
+                r.outputChannels, r.sampleRate, r.bufferSize, seconds, cpu);
     PrintHeader();
     PrintRow(r);
     std::printf("Simulated seconds per wall second: %.1f (%.2f s simulated in %.2f s)\n",

@@ -4,6 +4,7 @@
 
 #include "card_hardware.h"
 #include "card_registers.h"
+#include "sample_convert.h"
 #include "wave_miniport.h"
 
 ULONG AsioBufferSizes[kAsioBufferSizeCount] = {192, 256, 336, 512, 800, 1024, 1344, 1450, 1600, 1800, 2048, 2688};
@@ -283,19 +284,14 @@ NTSTATUS CAsioEngine::ExchangeAsioBuffers(PUCHAR block, ULONG inputLength) {
     // The play half the DMA is not playing gets the outputs.
     const ULONG playLeft = RemainingWords(hw, 0x14) & ~7u;
     PULONG free = playLeft < m_PlayDmaSize / 2 ? m_PlayHalf[0] : m_PlayHalf[1];
-    for (ULONG k = 0; k < ICEAPI_ASIO_OUTPUTS; ++k) {
-        if (!m_OutputEnable[k]) continue;
-        const auto* source = reinterpret_cast<const ULONG*>(block + outputs + 8 * SIZE_T(bs) * k + 4 * SIZE_T(bs) * half);
-        for (ULONG j = 0; j < bs; ++j) free[8 * j + k] = source[j];
-    }
+    // Channel k's half at 8 * bs * k bytes from channel 0's: runs 2 * bs words apart.
+    const auto* outputRuns = reinterpret_cast<const ULONG*>(block + outputs + 4 * SIZE_T(bs) * half);
+    wave::InterleaveRuns(free, ICEAPI_ASIO_OUTPUTS, outputRuns, 2 * SIZE_T(bs), m_OutputEnable, bs);
     // The record half the DMA has finished gives the inputs.
     const ULONG recordLeft = RemainingWords(hw, hwregs::mt::kRecordSize) & ~1u;
     const ULONG* filled = recordLeft < m_RecordDmaSize / 2 ? m_RecordHalf[0] : m_RecordHalf[1];
-    for (ULONG c = 0; c < ICEAPI_ASIO_INPUTS; ++c) {
-        if (!m_InputEnable[c]) continue;
-        auto* target = reinterpret_cast<PULONG>(block + 16 * SIZE_T(bs) + 8 * SIZE_T(bs) * c + 4 * SIZE_T(bs) * half);
-        for (ULONG j = 0; j < bs; ++j) target[j] = filled[2 * j + c];
-    }
+    auto* inputRuns = reinterpret_cast<PULONG>(block + 16 * SIZE_T(bs) + 4 * SIZE_T(bs) * half);
+    wave::DeinterleaveRuns(inputRuns, 2 * SIZE_T(bs), filled, ICEAPI_ASIO_INPUTS, m_InputEnable, bs);
     return STATUS_SUCCESS;
 }
 

@@ -164,8 +164,13 @@ WAVE_INLINE bool PlayShape(ULONG frameWords, bool reorder, PULONG words, PULONG 
     }
 }
 
-// Compiled for the host's vector units as well as the baseline, chosen once at load.
+// Compiled for the host's vector units as well as the baseline, chosen once at load; GCC
+// vectorises these loops fully only from -O3 on, whatever the build's level.
+#if defined(__clang__)
+#define WAVE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
 #define WAVE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"), optimize("O3")))
+#endif
 
 WAVE_CLONES bool PlayWholeFrames(ULONG b, ULONG frameWords, bool reorder, PULONG words, PULONG mirror,
                                  const UCHAR* source, ULONG frames) {
@@ -268,6 +273,21 @@ __attribute__((target("avx2"))) ULONG Interleave8Avx2(PULONG __restrict frames, 
     return j;
 }
 
+// Stereo frames into two runs, eight frames at a time: even and odd words gathered in registers.
+__attribute__((target("avx2"))) ULONG Deinterleave2Avx2(PULONG __restrict runs, SIZE_T runStride,
+                                                        const ULONG* __restrict frames, ULONG count) {
+    const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    ULONG j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const auto* in = reinterpret_cast<const __m256i*>(frames + SIZE_T(j) * 2);
+        const __m256i a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(in), split);      // frames 0-3
+        const __m256i b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(in + 1), split);  // frames 4-7
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(runs + j), _mm256_permute2x128_si256(a, b, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(runs + runStride + j), _mm256_permute2x128_si256(a, b, 0x31));
+    }
+    return j;
+}
+
 bool HasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -294,7 +314,10 @@ WAVE_CLONES void DeinterleaveChannels(PULONG __restrict runs, SIZE_T runStride, 
                                       ULONG frameWords, const UCHAR* enable, ULONG count) {
     bool all = true;
     for (ULONG k = 0; k < frameWords; ++k) all = all && enable[k] != 0;
-    if (all && frameWords == 2) return DeinterleaveAll<2>(runs, runStride, frames, count);
+    if (all && frameWords == 2) {
+        const ULONG done = kHasAvx2 ? Deinterleave2Avx2(runs, runStride, frames, count) : 0;
+        return DeinterleaveAll<2>(runs + done, runStride, frames + SIZE_T(done) * 2, count - done);
+    }
     if (all && frameWords == 8) return DeinterleaveAll<8>(runs, runStride, frames, count);
     for (ULONG k = 0; k < frameWords; ++k) {
         if (!enable[k]) continue;

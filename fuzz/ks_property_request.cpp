@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "fuzz_machine.h"
+#include "ksuser.h"
+#include "pf/wave_data_format.h"
 
 #include "winbase.h"
 
@@ -14,15 +16,25 @@ namespace {
 
 constexpr ULONG kMaxBuffer = 1 << 16;
 
-// Every filter handle the harness opened; exit handlers run in reverse order of registration, so
-// these close before the machine stops and no handle outlives the driver.
-HANDLE* g_opened = nullptr;
+// Every filter and pin handle the harness opened; exit handlers run in reverse order of
+// registration, so these close before the machine stops and no handle outlives the driver.
+HANDLE* g_opened[4] = {};
+unsigned g_openedCount = 0;
 
-void CloseCardFilters() {
-    for (unsigned slot = 0; g_opened && slot < kCards; ++slot) {
-        if (g_opened[slot] && g_opened[slot] != INVALID_HANDLE_VALUE) CloseHandle(g_opened[slot]);
-        g_opened[slot] = nullptr;
+void CloseOpened() {
+    for (unsigned set = g_openedCount; set-- > 0;) {
+        for (unsigned slot = 0; slot < kCards; ++slot) {
+            HANDLE& h = g_opened[set][slot];
+            if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+            h = nullptr;
+        }
     }
+    g_openedCount = 0;
+}
+
+void KeepOpened(HANDLE* handles) {
+    if (g_openedCount == 0) std::atexit(CloseOpened);
+    if (g_openedCount < 4) g_opened[g_openedCount++] = handles;
 }
 
 ULONG HugeLength(const PropertyTargets& t) { return t.hugeLengths ? 0xFFFFFFFFu : 0x100000u; }
@@ -98,9 +110,16 @@ void SendPropertyRequest(const PropertyTargets& t, ByteReader& in, UserBuffers& 
         std::memcpy(propertyBuffer, property, propertyLength < sizeof property ? propertyLength : sizeof property);
     PVOID valueBuffer = buffers.Place(where(placeValue), reach(valueLength), in);
 
+    // Pin handles are overlapped: the request is waited for (a synchronous filter handle answers
+    // at once).
     DWORD bytes = 0;
-    DeviceIoControl(filter, IOCTL_KS_PROPERTY, propertyBuffer, propertyLength, valueBuffer, valueLength, &bytes,
-                    nullptr);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!DeviceIoControl(filter, IOCTL_KS_PROPERTY, propertyBuffer, propertyLength, valueBuffer, valueLength, &bytes,
+                         &overlapped) &&
+        GetLastError() == ERROR_IO_PENDING)
+        GetOverlappedResult(filter, &overlapped, &bytes, TRUE);
+    CloseHandle(overlapped.hEvent);
 }
 
 }  // namespace fuzz
@@ -117,8 +136,30 @@ void OpenCardFilters(const std::u16string& (*path)(unsigned), HANDLE* filters) {
             std::abort();
         }
     }
-    g_opened = filters;
-    std::atexit(CloseCardFilters);
+    KeepOpened(filters);
+}
+
+void CreateCardPins(const HANDLE* filters, ULONG pinId, HANDLE* pins) {
+    struct ConnectBlock {
+        KSPIN_CONNECT connect;
+        KSDATAFORMAT_WAVEFORMATEXTENSIBLE format;
+    };
+    const WAVEFORMATEX wave{WAVE_FORMAT_PCM, 2, 48000, 4 * 48000, 4, 16, 0};
+    for (unsigned slot = 0; slot < kCards; ++slot) {
+        auto* block = static_cast<ConnectBlock*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ConnectBlock)));
+        block->connect.Interface.Set = KSINTERFACESETID_Standard;
+        block->connect.Medium.Set = KSMEDIUMSETID_Standard;
+        block->connect.PinId = pinId;
+        block->connect.Priority.PriorityClass = KSPRIORITY_NORMAL;
+        block->format = pf::WaveDataFormat(wave);
+        const DWORD error = KsCreatePin(filters[slot], &block->connect, GENERIC_READ | GENERIC_WRITE, &pins[slot]);
+        HeapFree(GetProcessHeap(), 0, block);
+        if (error != ERROR_SUCCESS) {
+            std::fprintf(stderr, "pin %u of card %u is not created: %u\n", unsigned(pinId), slot, unsigned(error));
+            std::abort();
+        }
+    }
+    KeepOpened(pins);
 }
 
 }  // namespace fuzz

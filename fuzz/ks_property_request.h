@@ -29,5 +29,8 @@ void SendPropertyRequest(const PropertyTargets& targets, ByteReader& in, UserBuf
 // Starts the machine and opens the filter at `path(slot)` of every card into `filters` (kCards of
 // them); aborts when one does not open. They close at exit, before the machine stops.
 void OpenCardFilters(const std::u16string& (*path)(unsigned), HANDLE* filters);
+// Creates pin `pinId` of each open filter in 48 kHz 16-bit stereo, as a program creates it
+// (KsCreatePin), into `pins` (kCards of them, overlapped handles); they close at exit too.
+void CreateCardPins(const HANDLE* filters, ULONG pinId, HANDLE* pins);
 
 }  // namespace fuzz

@@ -1,14 +1,19 @@
 // Fuzzes the creation of pin instances on the cards' wave filters, the way a kernel-side client
-// creates them (pf/wave_pin.h, pf/wave_client.h): any pin id, any data format (sizes, major and
-// sub formats, specifiers, every WAVEFORMATEX and WAVEFORMATEXTENSIBLE field), format changes,
-// state walks with data written and read, and data-range intersections with any client range.
+// creates them (pf/wave_pin.h, pf/wave_client.h) and the way a program does (IRP_MJ_CREATE on the
+// filter's handle, the KSPIN_CONNECT and data format in the name, as KsCreatePin sends them): any
+// pin id, any data format (sizes, major and sub formats, specifiers, every WAVEFORMATEX and
+// WAVEFORMATEXTENSIBLE field), names shorter than the format they declare, format changes, state
+// walks with data written and read (on a program's pin: the state property and stream requests
+// with headers and data placed anywhere), and data-range intersections with any client range.
 // The format buffers hold exactly the bytes their FormatSize declares, so a read past the declared
 // size is an AddressSanitizer report. Each input starts with no pin; at its end every pin closes.
 //
 // One step: op u8 (low nibble the operation, high nibble the pin slot), then the operation's
 // bytes: open (card u8, pin u8, format), client open (card u8, direction u8, wave format), state u8,
 // write u16, read u16, set format (format), position, intersect (card u8, pin u8, range), sleep u8,
-// close. A format: size u8 (+u8/u16), major, sub and specifier u8 each (+16 bytes when raw), then
+// close; a program's pin (ops 10-13): open (card u8, pin u8, cut u8, format), state (verb u8,
+// state u8), stream (read u8, headers u8, then per header size u8, extent u16, used u16, placement
+// u8 and its bytes), close. A format: size u8 (+u8/u16), major, sub and specifier u8 each (+16 bytes when raw), then
 // the wave format: tag u8 (+u16), channels u8 (+u16), rate u8 (+u32), bits u8 (+u16), block-align
 // u8 (+u16), cbSize u8 (+u16), valid bits u16, channel mask u32, sub format u8 (+16 bytes).
 // A range: size u8, the three heads, channels u8, bits u8 u8, rates u8 u8.
@@ -22,24 +27,28 @@
 #include "fuzz_machine.h"
 #include "ksmedia.h"
 #include "pf/portcls_state.h"
+#include "pf/relative_open.h"
 #include "pf/wave_client.h"
 #include "pf/wave_pin.h"
+#include "user_buffers.h"
 #include "winbase.h"
 
 namespace {
 
 using fuzz::ByteReader;
+using fuzz::Placement;
 using pf::portcls::WavePin;
 
 constexpr unsigned kMaxSteps = 48;
 constexpr unsigned kSlots = 4;
 constexpr ULONG kMaxFormat = 2048;
+constexpr DWORD kStreamMs = 30;  // virtual time a stream request may pend before it is cancelled
 
 // KESTRUNE_FUZZ_TRACE=1: each step and its status on stderr, for reading a reproducer.
 bool g_trace = false;
 
 void Trace(uint8_t op, NTSTATUS status) {
-    if (g_trace) std::fprintf(stderr, "slot %u op %u: 0x%08X\n", unsigned(op >> 4) % 4, unsigned((op & 0x0F) % 10), unsigned(status));
+    if (g_trace) std::fprintf(stderr, "slot %u op %u: 0x%08X\n", unsigned(op >> 4) % 4, unsigned((op & 0x0F) % 14), unsigned(status));
 }
 
 GUID Pick(ByteReader& in, std::initializer_list<GUID> known) {
@@ -136,6 +145,9 @@ public:
         for (unsigned c = 0; c < fuzz::kCards; ++c) ports_[c] = pf::portcls::ReferenceSubdevice(fuzz::AdapterDevice(c), u"Wave");
     }
     ~Session() {
+        for (HANDLE& pin : userPins_) CloseUserPin(pin);
+        for (HANDLE filter : filters_)
+            if (filter) CloseHandle(filter);
         for (auto& pin : pins_) pin.reset();  // back to STOP; the streams close
         for (auto& client : clients_) client.Close();
         for (PUNKNOWN port : ports_)
@@ -150,7 +162,8 @@ private:
     void Step(ByteReader& in) {
         const uint8_t op = in.U8();
         std::unique_ptr<WavePin>& pin = pins_[(op >> 4) % kSlots];
-        switch ((op & 0x0F) % 10) {
+        HANDLE& userPin = userPins_[(op >> 4) % kSlots];
+        switch ((op & 0x0F) % 14) {
         case 0: {
             const unsigned card = in.U8() % fuzz::kCards;
             const uint8_t id = in.U8();
@@ -213,15 +226,131 @@ private:
         case 8:
             Sleep(in.U8() % 40);
             break;
-        default:
+        case 9:
             pin.reset();
             break;
+        case 10:
+            OpenUserPin(in, userPin, op);
+            break;
+        case 11:
+            UserState(in, userPin, op);
+            break;
+        case 12:
+            UserStream(in, userPin, op);
+            break;
+        default:
+            CloseUserPin(userPin);
+            break;
         }
+    }
+
+    HANDLE Filter(unsigned card) {
+        if (!filters_[card]) {
+            filters_[card] = CreateFileW(fuzz::WaveFilterPath(card).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (filters_[card] == INVALID_HANDLE_VALUE) {
+                std::fprintf(stderr, "wave filter of card %u does not open: %u\n", card, unsigned(GetLastError()));
+                std::abort();
+            }
+        }
+        return filters_[card];
+    }
+
+    // KsCreatePin's request with any connection and format, its name sometimes cut short of the
+    // format it declares.
+    void OpenUserPin(ByteReader& in, HANDLE& userPin, uint8_t op) {
+        const unsigned card = in.U8() % fuzz::kCards;
+        const uint8_t id = in.U8(), cut = in.U8();
+        auto format = Format(in);
+        KSPIN_CONNECT connect{};
+        connect.Interface.Set = KSINTERFACESETID_Standard;
+        connect.Medium.Set = KSMEDIUMSETID_Standard;
+        connect.PinId = id < 240 ? id % 5 : 0xFFFFFF00u | id;
+        connect.Priority.PriorityClass = KSPRIORITY_NORMAL;
+        std::vector<UCHAR> request(sizeof connect + format.size());
+        std::memcpy(request.data(), &connect, sizeof connect);
+        std::memcpy(request.data() + sizeof connect, format.data(), format.size());
+        if (cut >= 224) request.resize(request.size() > cut % 32u ? request.size() - cut % 32u : 0);
+        std::u16string name = std::u16string(KSSTRING_Pin) + u"\\";
+        const size_t at = name.size();
+        name.resize(at + (request.size() + 1) / sizeof(WCHAR), u'\0');
+        std::memcpy(name.data() + at, request.data(), request.size());
+        CloseUserPin(userPin);
+        userPin = pf::CreateFileRelative(Filter(card), name, GENERIC_READ | GENERIC_WRITE, FILE_FLAG_OVERLAPPED);
+        Trace(op, userPin == INVALID_HANDLE_VALUE ? NTSTATUS(GetLastError()) : STATUS_SUCCESS);
+        if (userPin == INVALID_HANDLE_VALUE) userPin = nullptr;
+    }
+
+    // Sends a request on a program's pin and sees it finish: waited for a while, then cancelled.
+    void Finish(HANDLE pin, BOOL issued, OVERLAPPED* overlapped) {
+        if (!issued && GetLastError() != ERROR_IO_PENDING) return;
+        if (WaitForSingleObject(overlapped->hEvent, kStreamMs) != WAIT_OBJECT_0) CancelIo(pin);
+        DWORD bytes = 0;
+        GetOverlappedResult(pin, overlapped, &bytes, TRUE);
+    }
+
+    void UserState(ByteReader& in, HANDLE pin, uint8_t op) {
+        static const ULONG kVerbs[] = {KSPROPERTY_TYPE_SET, KSPROPERTY_TYPE_GET, KSPROPERTY_TYPE_BASICSUPPORT, 0};
+        const ULONG verb = kVerbs[in.U8() % 4];
+        const ULONG state = in.U8() % 5;
+        if (!pin) return;
+        auto* property = static_cast<KSPROPERTY*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(KSPROPERTY) + 4));
+        property->Set = KSPROPSETID_Connection;
+        property->Id = KSPROPERTY_CONNECTION_STATE;
+        property->Flags = verb;
+        auto* value = reinterpret_cast<ULONG*>(property + 1);
+        *value = state;
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        DWORD bytes = 0;
+        const BOOL issued =
+            DeviceIoControl(pin, IOCTL_KS_PROPERTY, property, sizeof(KSPROPERTY), value, 4, &bytes, &overlapped);
+        Finish(pin, issued, &overlapped);
+        Trace(op, NTSTATUS(overlapped.Internal));
+        CloseHandle(overlapped.hEvent);
+        HeapFree(GetProcessHeap(), 0, property);
+    }
+
+    // One stream request with up to three headers of any size, extents and data placement.
+    void UserStream(ByteReader& in, HANDLE pin, uint8_t op) {
+        const bool read = in.U8() & 1;
+        const unsigned count = 1 + in.U8() % 3;
+        static const ULONG kSizes[] = {sizeof(KSSTREAM_HEADER), sizeof(KSSTREAM_HEADER), sizeof(KSSTREAM_HEADER) + 8,
+                                       0, 40, 64};
+        const ULONG size = kSizes[in.U8() % 6];
+        const ULONG stride = size >= sizeof(KSSTREAM_HEADER) ? size : sizeof(KSSTREAM_HEADER);
+        PUCHAR headers = buffers_.Block(stride * count, in);
+        for (unsigned h = 0; h < count; ++h) {
+            KSSTREAM_HEADER header{};
+            header.Size = size;
+            header.FrameExtent = in.U16() % 8192;
+            header.DataUsed = in.U16() % 8192;
+            const auto where = Placement(in.U8() % uint8_t(Placement::Count));
+            header.Data = buffers_.Place(where, read ? header.FrameExtent : header.DataUsed, in);
+            std::memcpy(headers + h * stride, &header, sizeof header);
+        }
+        if (!pin) return;
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        DWORD bytes = 0;
+        const BOOL issued = DeviceIoControl(pin, read ? IOCTL_KS_READ_STREAM : IOCTL_KS_WRITE_STREAM, nullptr, 0, headers,
+                                            stride * count, &bytes, &overlapped);
+        Finish(pin, issued, &overlapped);
+        Trace(op, NTSTATUS(overlapped.Internal));
+        CloseHandle(overlapped.hEvent);
+    }
+
+    static void CloseUserPin(HANDLE& pin) {
+        if (pin) CloseHandle(pin);
+        pin = nullptr;
     }
 
     PUNKNOWN ports_[fuzz::kCards] = {};
     pf::portcls::WaveClient clients_[fuzz::kCards];
     std::unique_ptr<WavePin> pins_[kSlots];
+    HANDLE filters_[fuzz::kCards] = {};
+    HANDLE userPins_[kSlots] = {};
+    fuzz::UserBuffers buffers_;  // outlives every stream request
 };
 
 }  // namespace

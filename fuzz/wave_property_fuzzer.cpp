@@ -1,8 +1,9 @@
-// Fuzzes kernel-streaming property requests on the cards' wave filters: the port's pin and
-// topology answers (data ranges of the formats each edition plays), and the DAC node's channel
-// configuration the miniport handles. Each input is a program of requests in the format of
-// ks_property_request.h. Pin instances have no handle of their own yet (they are created by the
-// kernel-side wave client only), so the requests reach the filter and its nodes, not the pins.
+// Fuzzes kernel-streaming property requests on the cards' wave filters and on a render and a
+// capture pin of each, created as a program creates them: the port's pin and topology answers
+// (data ranges of the formats each edition plays), the DAC node's channel configuration the
+// miniport handles, and the pins' connection state. Each input is a program of requests in the
+// format of ks_property_request.h; its handle byte picks a filter (0-2), a render pin (3-5) or a
+// capture pin (6-8).
 #include <cstdlib>
 
 #include "fuzz_machine.h"
@@ -13,18 +14,20 @@ namespace {
 
 constexpr unsigned kMaxRequests = 32;
 
-HANDLE g_filters[fuzz::kCards];
+HANDLE g_handles[3 * fuzz::kCards];  // the filters, then their render pins, then their capture pins
 const GUID kSets[] = {KSPROPSETID_Audio,   KSPROPSETID_Pin,        KSPROPSETID_Topology,
                       KSPROPSETID_General, KSPROPSETID_Connection, KSNODETYPE_DAC};
 // Two nodes (ADC, DAC) and four pins; a few ids past them.
-fuzz::PropertyTargets g_targets{g_filters, fuzz::kCards, kSets, 6, 6, false};
+fuzz::PropertyTargets g_targets{g_handles, 3 * fuzz::kCards, kSets, 6, 6, false};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* huge = std::getenv("KESTRUNE_FUZZ_HUGE_LENGTHS");
     g_targets.hugeLengths = huge && *huge == '1';
-    fuzz::OpenCardFilters(fuzz::WaveFilterPath, g_filters);
+    fuzz::OpenCardFilters(fuzz::WaveFilterPath, g_handles);
+    fuzz::CreateCardPins(g_handles, 2, g_handles + fuzz::kCards);      // render
+    fuzz::CreateCardPins(g_handles, 0, g_handles + 2 * fuzz::kCards);  // capture
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "card_hardware.h"
 #include "card_table.h"
 #include "driver_entry.h"
+#include "driver_fixture.h"
 #include "pf/machine.h"
 #include "test_miniports.h"
 #include "testsupport/gsif_host.h"
@@ -21,7 +22,7 @@ namespace gsiftest {
 
 class GsifTest : public testing::Test {
 protected:
-    explicit GsifTest(std::vector<USHORT> editions = {SSID_LUMO}) : machine(Options(editions)) {}
+    explicit GsifTest(std::vector<USHORT> editions = {SSID_LUMO}) : machine(drivertest::CardsOf(editions)) {}
 
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -58,17 +59,6 @@ protected:
     }
 
     pf::Machine machine;
-
-private:
-    static pf::MachineOptions Options(const std::vector<USHORT>& editions) {
-        pf::MachineOptions options;
-        for (USHORT e : editions) {
-            pf::CardOptions card;
-            card.edition = e;
-            options.cards.push_back(card);
-        }
-        return options;
-    }
 };
 
 }  // namespace gsiftest

@@ -21,7 +21,6 @@ protected:
 };
 
 struct RequestThread {
-    StressRequestsTest* test;
     unsigned index;
     std::atomic<unsigned long long>* operations;
     std::atomic<unsigned>* mismatches;
@@ -88,7 +87,7 @@ TEST_F(StressRequestsTest, GetsAndSetsWhileAStreamPlaysAndAsioSessionsComeAndGo)
     std::vector<RequestThread> requests(kRequestThreads);
     std::vector<HANDLE> threads;
     for (unsigned i = 0; i < kRequestThreads; ++i) {
-        requests[i] = {this, i, &operations, &mismatches};
+        requests[i] = {i, &operations, &mismatches};
         threads.push_back(CreateThread(nullptr, 0, SetAndGet, &requests[i], 0, nullptr));
     }
     AsioThread asio;

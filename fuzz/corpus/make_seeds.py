@@ -149,6 +149,7 @@ def topology_seeds():
 CTYPES, DATAFLOW, DATARANGES, COMMUNICATION, CATEGORY, NAME = 1, 2, 3, 7, 11, 12
 CATEGORIES, NODES, CONNECTIONS, NODE_NAME = 0, 1, 2, 3
 CHANNEL_CONFIG = 3
+CONNECTION, CONNECTION_STATE = 4, 0
 
 
 def wave_property_seeds():
@@ -166,6 +167,12 @@ def wave_property_seeds():
                            + ks(2, AUDIO, CHANNEL_CONFIG, SET_NODE, node=1, value=struct.pack('<I', 0x3F))
                            + ks(1, AUDIO, CHANNEL_CONFIG, SET_NODE, node=1, value=struct.pack('<I', 3))
                            + ks(1, AUDIO, CHANNEL_CONFIG, BASIC_NODE, node=1, value_len=64)),
+        # On the pins (handles 3-5 render, 6-8 capture): the connection state walked up and down.
+        'pin-state': b''.join(ks(h, CONNECTION, CONNECTION_STATE, SET, prop=PROP24, value=struct.pack('<I', st))
+                              for h, st in ((3, 1), (3, 2), (3, 3), (6, 3), (4, 1), (3, 0), (6, 0)))
+                     + ks(3, CONNECTION, CONNECTION_STATE, GET, prop=PROP24, value_len=4)
+                     + ks(7, CONNECTION, CONNECTION_STATE, BASIC, prop=PROP24, value_len=64)
+                     + ks(5, PIN, DATARANGES, GET, node=2, prop=PROP32, value_len=1024),
         'topology': (ks(0, TOPOLOGY, CATEGORIES, GET, prop=PROP24, value_len=1024)
                      + ks(0, TOPOLOGY, NODES, GET, prop=PROP24, value_len=1024)
                      + ks(1, TOPOLOGY, CONNECTIONS, GET, prop=PROP24, value_len=1024)
@@ -175,6 +182,8 @@ def wave_property_seeds():
 
 # Pin creation harness (pin_create_fuzzer.cpp).
 OPEN, CLIENT_OPEN, STATE, WRITE, READ, SET_FORMAT, POSITION, INTERSECT, SLEEP_STEP, CLOSE_PIN = range(10)
+USER_OPEN, USER_STATE, USER_STREAM, USER_CLOSE = range(10, 14)
+SET_VERB, GET_VERB = 0, 1
 KS_STOP, KS_ACQUIRE, KS_PAUSE, KS_RUN = range(4)
 RENDER_PIN, CAPTURE_PIN = 2, 0
 
@@ -190,6 +199,17 @@ def data_format(size=0, major=0, sub=0, spec=0, **w):
 
 def pin_step(op, slot=0):
     return bytes([(slot << 4) | op])
+
+
+def user_stream(read, used, extent, data=b''):
+    """One stream request with one well-placed header (the harness fills the header block first)."""
+    n = extent if read else used
+    return (bytes([read, 0, 0]) + bytes(56) + struct.pack('<HH', extent, used) + bytes([0, 0])
+            + fill(data, n))
+
+
+def user_states(slot, *states):
+    return b''.join(pin_step(USER_STATE, slot) + bytes([SET_VERB, st]) for st in states)
 
 
 def pin_seeds():
@@ -211,6 +231,15 @@ def pin_seeds():
         # Found: a read of an empty capture queue passed null pointers to memcpy.
         'pin_create-empty-capture-read': (pin_step(OPEN, 1) + bytes([1, CAPTURE_PIN]) + data_format()
                                           + pin_step(READ, 1) + struct.pack('<H', 0)),
+        'user-play': (pin_step(USER_OPEN) + bytes([0, RENDER_PIN, 0]) + data_format()
+                      + user_states(0, KS_ACQUIRE, KS_PAUSE) + pin_step(USER_STREAM) + user_stream(0, 4096, 4096, b'\x05' * 64)
+                      + user_states(0, KS_RUN) + pin_step(SLEEP_STEP) + bytes([20]) + pin_step(USER_STATE)
+                      + bytes([GET_VERB, 0]) + user_states(0, KS_STOP) + pin_step(USER_CLOSE)),
+        'user-record': (pin_step(USER_OPEN, 1) + bytes([1, CAPTURE_PIN, 0]) + data_format()
+                        + user_states(1, KS_ACQUIRE, KS_PAUSE, KS_RUN) + pin_step(USER_STREAM, 1)
+                        + user_stream(1, 0, 1920) + user_states(1, KS_STOP)),
+        'user-cut-name': (pin_step(USER_OPEN) + bytes([2, RENDER_PIN, 224 + 16]) + data_format()
+                          + pin_step(USER_OPEN, 1) + bytes([2, RENDER_PIN, 224 + 31]) + data_format(size=128)),
         'intersect': (pin_step(INTERSECT) + bytes([0, RENDER_PIN, 0, 0, 0, 0, 8, 16, 24, 1, 5])
                       + pin_step(INTERSECT) + bytes([1, CAPTURE_PIN, 0, 4, 0, 0, 2, 16, 32, 2, 3])
                       + pin_step(INTERSECT) + bytes([2, 3, 200, 0, 0, 0, 2, 16, 16, 3, 3])),

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-double ToneHz(int channel) { return 250.0 * (channel + 1); }
+// 251 Hz is prime to every rate and buffer size the card has, so no tone repeats exactly from one
+// half of the play buffer to the next: the card counts a refill that equals what the half held as
+// not refilled.
+double ToneHz(int channel) { return 251.0 * (channel + 1); }
 
 std::uint32_t TestSignal::Word(int channel, std::int64_t frame) const {
     if (frame >= 0 && std::uint64_t(frame) == marker_) return kMarkerWord;

@@ -9,7 +9,7 @@
 // The marker's word: full scale, which no tone reaches (they stay at a quarter of it).
 inline constexpr std::uint32_t kMarkerWord = 0x7FFFFF00;
 
-// The tone of output channel `channel` in Hz: 250 Hz apart, 250 Hz for the first.
+// The tone of output channel `channel` in Hz: 251 Hz apart, 251 Hz for the first.
 double ToneHz(int channel);
 
 class TestSignal {

@@ -22,6 +22,23 @@ std::atomic<int> g_lastValue{0};
 std::atomic<int> g_platformPolicy{int(HostPolicy::Unchanged)};
 std::atomic<int> g_platformValue{0};
 
+// The machine's host CPU: the CPU of the first thread that asks, for every machine of the process.
+std::atomic<int> g_machineCpu{-1};
+std::atomic<bool> g_pinRefused{false};
+
+void PinToMachineCpu(pid_t tid) {
+    int cpu = g_machineCpu.load();
+    if (cpu < 0) {
+        const int mine = sched_getcpu();
+        if (mine < 0) return;
+        cpu = g_machineCpu.compare_exchange_strong(cpu, mine) ? mine : cpu;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (sched_setaffinity(tid, sizeof set, &set) != 0) g_pinRefused = true;
+}
+
 // FIFO where permitted, else nice -20, else nothing. `tid` 0 is the calling thread.
 HostScheduling Raise(pid_t tid, int fifo) {
     sched_param param{};
@@ -76,11 +93,13 @@ HostScheduling ApplyHostPriority(SimThread* thread) {
 void HostThreadStarted(SimThread* thread) {
     std::lock_guard lk(thread->Owner().Lock());
     thread->hostTid = gettid();
+    if (thread->Owner().Mode() == ClockMode::RealTime) PinToMachineCpu(0);
     ApplyLocked(thread);
 }
 
 HostScheduling RaiseCurrentHostThread(const Scheduler& scheduler, int fifo) {
     if (scheduler.Mode() != ClockMode::RealTime) return {};
+    PinToMachineCpu(0);
     const HostScheduling result = Raise(0, fifo);
     g_platformPolicy = int(result.policy);
     g_platformValue = result.value;
@@ -93,6 +112,8 @@ HostScheduling HostSchedulingOf(const SimThread* thread) {
 }
 
 HostScheduling TimeCriticalHostScheduling() { return {HostPolicy(g_lastPolicy.load()), g_lastValue.load()}; }
+
+int MachineHostCpu() { return g_pinRefused ? -1 : g_machineCpu.load(); }
 
 HostScheduling PlatformHostScheduling() { return {HostPolicy(g_platformPolicy.load()), g_platformValue.load()}; }
 

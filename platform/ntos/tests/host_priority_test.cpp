@@ -1,5 +1,6 @@
 // Host scheduling of simulated threads: time-critical and real-time priorities get SCHED_FIFO (or
-// the nearest the host permits) on the real-time clock, and nothing changes on the virtual clock.
+// the nearest the host permits) on the real-time clock, the machine's threads share one host CPU
+// there, and nothing changes on the virtual clock.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -57,6 +58,13 @@ TEST(HostPriorityTest, OnTheRealTimeClockATimeCriticalThreadGetsWhatTheHostPermi
         EXPECT_EQ(seen.value, used.policy == pf::HostPolicy::Fifo ? 1 : -20);  // priority 15: the lowest FIFO level
     }
     EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);  // the caller keeps its own
+    // The machine's threads share one host CPU, as the simulated PC has one processor.
+    if (const int cpu = pf::MachineHostCpu(); cpu >= 0) {
+        cpu_set_t set;
+        ASSERT_EQ(sched_getaffinity(waiter.tid, sizeof set, &set), 0);
+        EXPECT_EQ(CPU_COUNT(&set), 1);
+        EXPECT_TRUE(CPU_ISSET(cpu, &set));
+    }
     SetEvent(waiter.go);
     WaitForSingleObject(thread, INFINITE);
     for (HANDLE h : {thread, waiter.started, waiter.go}) CloseHandle(h);

@@ -6,8 +6,11 @@
 // permits it (FIFO priority 1 + priority - 15), otherwise at nice -20 where that is permitted,
 // otherwise unchanged. The platform's own threads that stand for hardware and interrupt levels
 // (the clock thread, the interrupt thread, the DPC thread) run above every such thread, as the card,
-// interrupts and DPCs come before any thread on Windows. On the virtual clock nothing is changed:
-// simulated time does not depend on the host's scheduling.
+// interrupts and DPCs come before any thread on Windows. The simulated PC has one processor, and on
+// the real-time clock its host threads share one host CPU (the one the machine started on): a wake
+// is then a switch on that CPU, not a hand-off to another one, which on a busy or virtualised host
+// costs far more and comes far later. On the virtual clock nothing is changed: simulated time does
+// not depend on the host's scheduling.
 #pragma once
 
 #include <string>
@@ -41,6 +44,8 @@ HostScheduling RaiseCurrentHostThread(const Scheduler& scheduler, int fifo);
 // What a thread got for its priority; and what the latest thread raised to time-critical or
 // real-time priority got (Unchanged before any).
 HostScheduling HostSchedulingOf(const SimThread* thread);
+// The host CPU the real-time machine's threads share; -1 before any, or when pinning was refused.
+int MachineHostCpu();
 HostScheduling TimeCriticalHostScheduling();
 // What the latest of the platform's own threads got (Unchanged before any, and on the virtual clock).
 HostScheduling PlatformHostScheduling();
