@@ -40,6 +40,8 @@ run() {  # prints the command and its output
 } 2>&1 | tee "$out"
 
 if [ "$record" = 1 ]; then
+  # The hand-written reading of the figures, from its heading on, is kept under the new figures.
+  reading=$(sed -n '/^## Reading the figures/,$p' bench/RESULTS.md 2>/dev/null || true)
   {
     echo "# Benchmark results"
     echo
@@ -56,6 +58,10 @@ if [ "$record" = 1 ]; then
       table && /^$/ { table = 0 }
       table { print }'
     echo '```'
+    if [ -n "$reading" ]; then
+      echo
+      echo "$reading"
+    fi
   } > bench/RESULTS.md
   echo "Wrote bench/RESULTS.md"
 fi
