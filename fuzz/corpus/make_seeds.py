@@ -193,8 +193,8 @@ def wave(tag=0, channels=0, rate=0, bits=0, align=0, cb=0):
     return bytes([tag, channels, rate, bits, align, cb]) + struct.pack('<HI', 0, 0x3) + bytes([0])
 
 
-def data_format(size=0, major=0, sub=0, spec=0, **w):
-    return bytes([size, major, sub, spec]) + wave(**w)
+def data_format(size=0, major=0, sub=0, specifier=0, **w):
+    return bytes([size, major, sub, specifier]) + wave(**w)
 
 
 def pin_step(op, slot=0):
