@@ -89,5 +89,31 @@ TEST_F(StressRemovalTest, ACardPulledWhileItsWaveStreamRunsLeavesTheOtherPlaying
     Report("card pulled while its wave stream runs", 6);
 }
 
+// A removal that Plug and Play sends while a kernel-mode client still holds a pin on the card: the
+// adapter device is out of the namespace at once but lives while the pin holds it, so the card's
+// adapter object (kept by the pin) can still use it, its poll thread's saves included; the pin then
+// closes as usual, the card leaves the table and its device object goes.
+TEST_F(StressRemovalTest, ARemovalUnderAnOpenPinKeepsTheAdapterDeviceUntilItCloses) {
+    std::unique_ptr<pf::portcls::WavePin> held, second;
+    ASSERT_EQ(Play(0, 10 * kFrames, &held), STATUS_SUCCESS);
+    ASSERT_EQ(Play(1, kFrames, &second), STATUS_SUCCESS);
+    Sleep(30);
+    PDEVICE_OBJECT adapterDevice = machine.Card(0).fdo;
+    EXPECT_EQ(adapterDevice->ReferenceCount, 1) << "the open pin holds its adapter device";
+
+    RemoveCard(0);
+    Sleep(600);  // past two of the poll thread's saves
+    held->SetState(KSSTATE_STOP);
+    held.reset();  // the last hold on the removed card's adapter device and adapter object
+    EXPECT_EQ(g_Driver.CardCount, 1u);
+    EXPECT_EQ(g_Driver.Cards[1], nullptr);
+
+    Sleep(kFrames * 1000 / kRate);
+    ASSERT_EQ(second->SetState(KSSTATE_STOP), STATUS_SUCCESS);
+    second.reset();
+    ExpectPlayed(1, kFrames);
+    Report("card removed under an open pin", 5);
+}
+
 }  // namespace
 }  // namespace stresstest

@@ -75,6 +75,30 @@ void IoManager::RemoveDevice(PDEVICE_OBJECT device) {
     }
 }
 
+void IoManager::ReferenceDevice(PDEVICE_OBJECT device) {
+    std::lock_guard lk(lock_);
+    ++device->ReferenceCount;
+}
+
+void IoManager::DereferenceDevice(PDEVICE_OBJECT device) {
+    {
+        std::lock_guard lk(lock_);
+        if (device->ReferenceCount <= 0) BugCheck(REFERENCE_BY_POINTER, "a device object dereferenced more often than referenced");
+        if (--device->ReferenceCount > 0) return;
+        auto it = std::find(deletePending_.begin(), deletePending_.end(), device);
+        if (it == deletePending_.end()) return;
+        deletePending_.erase(it);
+    }
+    FreeDeviceObject(device);
+}
+
+bool IoManager::DeferDeviceDeletion(PDEVICE_OBJECT device) {
+    std::lock_guard lk(lock_);
+    if (device->ReferenceCount <= 0) return false;
+    deletePending_.push_back(device);
+    return true;
+}
+
 NTSTATUS IoManager::CreateLink(const std::u16string& link, const std::u16string& target) {
     std::lock_guard lk(lock_);
     auto key = Lower(link);
@@ -233,6 +257,14 @@ void IoManager::UnloadDriver(PDRIVER_OBJECT driver) {
                  "driver " + name + " unloaded with a device object still present", reinterpret_cast<ULONG_PTR>(driver->DeviceObject));
     {
         std::lock_guard lk(lock_);
+        for (PDEVICE_OBJECT d : deletePending_)
+            if (d->DriverObject == driver)
+                BugCheck(DRIVER_UNLOADED_WITHOUT_CANCELLING_PENDING_OPERATIONS,
+                         "driver " + name + " unloaded while a deleted device object of it is still referenced",
+                         reinterpret_cast<ULONG_PTR>(d));
+    }
+    {
+        std::lock_guard lk(lock_);
         for (SimThread* t : systemThreads_)
             if (!t->ended)
                 BugCheck(DRIVER_UNLOADED_WITHOUT_CANCELLING_PENDING_OPERATIONS,
@@ -296,6 +328,12 @@ bool IoManager::CallerMayOpen(const DeviceRecord& record, Caller caller, ACCESS_
     return (access & ~allowed) == 0;
 }
 
+void FreeDeviceObject(PDEVICE_OBJECT device) {
+    delete[] static_cast<UCHAR*>(device->DeviceExtension);
+    delete static_cast<DeviceRecord*>(device->PlatformObject);
+    delete device;
+}
+
 }  // namespace pf
 
 // --- The kernel calls ---
@@ -357,9 +395,7 @@ void IoDeleteDevice(PDEVICE_OBJECT device) {
             break;
         }
     }
-    delete[] static_cast<UCHAR*>(device->DeviceExtension);
-    delete static_cast<DeviceRecord*>(device->PlatformObject);
-    delete device;
+    if (!CurrentKernel().Io().DeferDeviceDeletion(device)) pf::FreeDeviceObject(device);
 }
 
 NTSTATUS IoCreateSymbolicLink(PUNICODE_STRING link, PUNICODE_STRING target) {

@@ -175,6 +175,7 @@ NTSTATUS IoManager::CreateFileObject(PDEVICE_OBJECT device, const std::u16string
         delete file;
         return status;
     }
+    ReferenceDevice(device);  // the open file object holds its device until IRP_MJ_CLOSE
     *out = file;
     return status;
 }
@@ -216,8 +217,10 @@ void IoManager::ReleaseFile(FileRecord* file) {
     while (file) {
         SendCloseRequest(file, IRP_MJ_CLOSE);
         FileRecord* related = file->related;
+        PDEVICE_OBJECT device = file->file.DeviceObject;
         delete[] file->file.FileName.Buffer;
         delete file;
+        DereferenceDevice(device);
         file = nullptr;
         if (related) {
             std::lock_guard lk(lock_);

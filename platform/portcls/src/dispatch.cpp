@@ -142,6 +142,29 @@ NTSTATUS DispatchOtherDevice(PIRP irp) {
     }
 }
 
+// A device that is no adapter device (any more): the driver's other devices, and an adapter device
+// removed while filter or pin handles stay open on it. Those handles' cleanup and close still end
+// their pins and filters, which hold the port, the miniport and so the adapter object; anything
+// else they send fails, as the card is gone.
+NTSTATUS DispatchWithoutAdapter(PIRP irp) {
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    PFILE_OBJECT file = stack->FileObject;
+    switch (stack->MajorFunction) {
+    case IRP_MJ_CLEANUP:
+        CleanupPin(file);
+        return Complete(irp, STATUS_SUCCESS);
+    case IRP_MJ_CLOSE:
+        if (IsPinFile(file)) ClosePin(file);
+        else CloseFilter(file);
+        return Complete(irp, STATUS_SUCCESS);
+    case IRP_MJ_DEVICE_CONTROL:
+        if (IsPinFile(file) || FilterPortOf(file)) return Complete(irp, STATUS_NO_SUCH_DEVICE);
+        return DispatchOtherDevice(irp);
+    default:
+        return DispatchOtherDevice(irp);
+    }
+}
+
 void PortClsUnload(PDRIVER_OBJECT) {
     // Adapter devices go away at IRP_MN_REMOVE_DEVICE; nothing is left to release here.
 }
@@ -166,7 +189,7 @@ NTSTATUS PcInitializeAdapterDriver(PDRIVER_OBJECT driver, PUNICODE_STRING, PDRIV
 
 NTSTATUS PcDispatchIrp(PDEVICE_OBJECT device, PIRP irp) {
     AdapterDevice* adapter = FindAdapterDevice(device);
-    if (!adapter) return DispatchOtherDevice(irp);
+    if (!adapter) return DispatchWithoutAdapter(irp);
     switch (IoGetCurrentIrpStackLocation(irp)->MajorFunction) {
     case IRP_MJ_PNP:
         return DispatchPnp(*adapter, irp);

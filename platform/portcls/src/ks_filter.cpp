@@ -21,9 +21,12 @@ struct FilterFile {
     PortBase* port;
 };
 
-// A pin's file object marks itself in FsContext2 (ks_pin.cpp); a filter's leaves it null.
+// FsContext2 of a filter's file object. A pin's file object has a marker of its own (ks_pin.cpp);
+// files of the driver's other devices carry whatever the driver put there.
+char g_filterMarker;
+
 FilterFile* FilterOf(PFILE_OBJECT file) {
-    return file && !file->FsContext2 ? static_cast<FilterFile*>(file->FsContext) : nullptr;
+    return file && file->FsContext2 == &g_filterMarker ? static_cast<FilterFile*>(file->FsContext) : nullptr;
 }
 
 NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
@@ -64,6 +67,7 @@ NTSTATUS OpenFilter(const Subdevice& subdevice, PFILE_OBJECT file) {
     filter->portUnknown = subdevice.unknown;
     filter->port = subdevice.port;
     file->FsContext = filter;
+    file->FsContext2 = &g_filterMarker;
     return STATUS_SUCCESS;
 }
 
@@ -76,6 +80,7 @@ void CloseFilter(PFILE_OBJECT file) {
     FilterFile* filter = FilterOf(file);
     if (!filter) return;
     file->FsContext = nullptr;
+    file->FsContext2 = nullptr;
     filter->portUnknown->Release();
     ExFreePoolWithTag(filter, kFilterTag);
 }

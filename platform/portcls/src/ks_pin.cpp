@@ -24,7 +24,7 @@ namespace pf::portcls {
 namespace {
 
 constexpr ULONG kPinFileTag = PoolTag("PcPf");
-// FsContext2 of a pin's file object; a filter's is null.
+// FsContext2 of a pin's file object; a filter's has its own marker (ks_filter.cpp).
 char g_pinMarker;
 
 NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {

@@ -23,6 +23,8 @@ public:
     // miniport's IUnknown that property handlers get as their major target.
     const PCFILTER_DESCRIPTOR* Filter() const { return filter_; }
     PUNKNOWN MiniportUnknown() const { return miniportUnknown_; }
+    // The adapter device the port was registered on (null before Init).
+    PDEVICE_OBJECT DeviceObject() const { return deviceObject_; }
     // Property requests to the filter are handled one at a time, under this mutex.
     KMUTEX& FilterLock() { return filterLock_; }
     // The categories the filter is listed under: the descriptor's, or the port class's.

@@ -10,6 +10,8 @@
 
 #include "ks_filter.h"
 #include "pf/bugcheck.h"
+#include "pf/io_manager.h"
+#include "pf/kernel.h"
 #include "pf/wave_pin.h"
 #include "port.h"
 
@@ -432,12 +434,18 @@ NTSTATUS PinInstance::NonDelegatingQueryInterface(REFIID iid, PVOID* out) {
 // The client's handle of a pin instance: closing it closes the instance.
 class WavePinHandle final : public WavePin {
 public:
-    WavePinHandle(WaveCyclicPort* port, ULONG pinId, PinInstance* pin) : port_(port), pinId_(pinId), pin_(pin) {}
+    // An open pin holds its adapter device as a pin's file object does on Windows, so that a card
+    // removed under a client that has not let go keeps the device object the adapter still uses.
+    WavePinHandle(WaveCyclicPort* port, ULONG pinId, PinInstance* pin)
+        : port_(port), pinId_(pinId), pin_(pin), device_(port->DeviceObject()) {
+        if (device_) CurrentKernel().Io().ReferenceDevice(device_);
+    }
     ~WavePinHandle() override {
         pin_->Close();
         pin_->NonDelegatingRelease();
         port_->ReturnInstance(pinId_);
         port_->NonDelegatingRelease();
+        if (device_) CurrentKernel().Io().DereferenceDevice(device_);
     }
     NTSTATUS SetState(KSSTATE state) override { return pin_->SetState(state); }
     KSSTATE State() const override { return pin_->State(); }
@@ -459,6 +467,7 @@ private:
     WaveCyclicPort* port_;
     ULONG pinId_;
     PinInstance* pin_;
+    PDEVICE_OBJECT device_;
 };
 
 }  // namespace

@@ -62,6 +62,9 @@ struct IssueContext {
 // The identity a program opens devices with; checked against a device's security descriptor.
 enum class Caller { System, Administrator, InteractiveUser, Network };
 
+// Frees a device object whose last reference is gone (or that had none at IoDeleteDevice).
+void FreeDeviceObject(PDEVICE_OBJECT device);
+
 class IoManager {
 public:
     explicit IoManager(Kernel& kernel);
@@ -73,6 +76,13 @@ public:
     // --- Namespace ---
     NTSTATUS InsertDevice(const std::u16string& name, PDEVICE_OBJECT device);
     void RemoveDevice(PDEVICE_OBJECT device);
+    // A device object lives while references hold it (DEVICE_OBJECT::ReferenceCount: every file
+    // object opened on it, and what else the layer counts), as on Windows: IoDeleteDevice takes it
+    // out of the namespace and its driver's list at once, and the last reference frees it.
+    void ReferenceDevice(PDEVICE_OBJECT device);
+    void DereferenceDevice(PDEVICE_OBJECT device);
+    // True when IoDeleteDevice must leave the freeing to the last reference.
+    bool DeferDeviceDeletion(PDEVICE_OBJECT device);
     NTSTATUS CreateLink(const std::u16string& link, const std::u16string& target);
     NTSTATUS DeleteLink(const std::u16string& link);
     // Resolves "\??\X", "\DosDevices\X" and "\Device\X" (links followed) to a device; `rest` gets
@@ -151,6 +161,7 @@ private:
     ObjectTable handles_;
     std::mutex lock_;
     std::map<std::u16string, PDEVICE_OBJECT> devices_;      // by lower-case name
+    std::vector<PDEVICE_OBJECT> deletePending_;              // deleted, still referenced
     std::map<std::u16string, std::u16string> links_;        // lower-case link -> target as given
     std::map<std::u16string, std::u16string> linkDisplay_;  // lower-case link -> link as given
     struct DriverRecord {
