@@ -30,6 +30,7 @@
 #include "card/card.h"
 #include "ice_api.h"
 #include "pf/asio_install.h"
+#include "pf/host_cpu_keeper.h"
 #include "pf/host_priority.h"
 #include "pf/machine.h"
 #include "test_signal.h"
@@ -172,6 +173,44 @@ void PrintHostFloor(double period, double seconds) {
                 period * 1e3, Quantile(errors, 0.5), Quantile(errors, 0.99), Quantile(errors, 1.0), errors.size());
 }
 
+// How often the host takes the CPU away from a thread that never waits, at the clock thread's
+// scheduling on the machine's CPU, for `seconds`: the gaps a spin on the host clock sees longer than
+// a tenth of `period`. No wait or wake can be more punctual than this.
+void PrintSpinFloor(double period, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    int gaps = 0;
+    double longest = 0;
+    std::thread spin([&] {
+        if (const int cpu = pf::MachineHostCpu(); cpu >= 0) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            sched_setaffinity(0, sizeof set, &set);
+        }
+        sched_param param{};
+        param.sched_priority = pf::kClockThreadFifo;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        // In spins of 100 ms with a rest of 10 ms (not counted) after each: the host throttles a
+        // FIFO thread that holds the CPU for more than 95% of a second.
+        for (double spun = 0; spun < seconds; spun += 0.1) {
+            const auto start = Clock::now();
+            auto last = start;
+            while (last - start < std::chrono::milliseconds(100)) {
+                const auto now = Clock::now();
+                const double gap = std::chrono::duration<double>(now - last).count();
+                if (gap > period / 10) ++gaps;
+                longest = std::max(longest, gap);
+                last = now;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    spin.join();
+    std::printf("Host CPU: a thread that never waits lost the CPU %d times for over %.0f us in %.1f s, the longest "
+                "for %.2f ms\n",
+                gaps, period / 10 * 1e6, seconds, longest * 1e3);
+}
+
 // Boots the PC with one 7.1 card, its driver and the ASIO driver; false when a step failed.
 bool Boot(pf::Machine& machine) {
     if (machine.LoadCardDriver("QV1724ht", u"QV1724ht") != STATUS_SUCCESS || !machine.Card(0).started) {
@@ -205,6 +244,7 @@ int RunTable(const std::vector<long>& onlySizes, const std::vector<double>& rate
                 "driver reports it); interval error as a share of the period\n",
                 seconds);
     PrintHostFloor(192.0 / 96000, std::min(seconds, 5.0));
+    PrintSpinFloor(192.0 / 96000, std::min(seconds, 5.0));
     PrintHeader();
     int failed = 0;
     for (double rate : rates)
@@ -227,9 +267,10 @@ int RunTable(const std::vector<long>& onlySizes, const std::vector<double>& rate
                                                std::to_string(pf::kDpcThreadFifo)
                                          : pf::Describe(platform);
     const int cpu = pf::MachineHostCpu();
-    std::printf("Host scheduling: buffer thread %s; clock, interrupt and DPC threads %s; %s\n",
+    std::printf("Host scheduling: buffer thread %s; clock, interrupt and DPC threads %s; %s%s\n",
                 pf::Describe(pf::TimeCriticalHostScheduling()).c_str(), platformText.c_str(),
-                cpu >= 0 ? ("every machine thread on CPU " + std::to_string(cpu)).c_str() : "threads not pinned");
+                cpu >= 0 ? ("every machine thread on CPU " + std::to_string(cpu)).c_str() : "threads not pinned",
+                pf::HostCpuKept() ? ", kept from idling by a spinning thread at SCHED_IDLE" : "");
     machine.Stop();
     return failed ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "limit_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -19,8 +20,9 @@ std::vector<Pair>& Pairs() {
     return pairs;
 }
 
-// Keeps each benchmark's time per iteration while printing as usual: the median of its repetitions
-// when it was repeated, else the best run.
+// Keeps each benchmark's time per iteration while printing as usual: the least of its repetitions
+// (the "min" statistic) when it was repeated, else the best run. The least-disturbed run of each, on a
+// host whose other load comes and goes between one benchmark and the next.
 class LimitReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -28,8 +30,8 @@ public:
             if (run.error_occurred) continue;
             const std::string name = run.run_name.str();
             if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median")
-                    median_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+                if (run.aggregate_name == "min")
+                    least_[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
                 continue;
             }
             if (run.iterations == 0) continue;
@@ -40,21 +42,22 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     double Time(const std::string& name) const {
-        if (auto it = median_.find(name); it != median_.end()) return it->second;
+        if (auto it = least_.find(name); it != least_.end()) return it->second;
         auto it = best_.find(name);
         return it == best_.end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
     }
 
 private:
-    std::map<std::string, double> best_, median_;
+    std::map<std::string, double> best_, least_;
 };
 
 }  // namespace
 
 void AddPair(const std::string& name, Body measured, Body limit, double target) {
     Pair pair{name, name + " [limit]", target};
-    benchmark::RegisterBenchmark(pair.name.c_str(), measured);
-    benchmark::RegisterBenchmark(pair.limit.c_str(), limit);
+    const auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    benchmark::RegisterBenchmark(pair.name.c_str(), measured)->ComputeStatistics("min", least);
+    benchmark::RegisterBenchmark(pair.limit.c_str(), limit)->ComputeStatistics("min", least);
     Pairs().push_back(pair);
 }
 

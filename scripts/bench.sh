@@ -23,7 +23,9 @@ cmake --build "$dir" -j "$(nproc)" --target \
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-repeat=(--benchmark_repetitions=5 --benchmark_display_aggregates_only=true)
+# Repetitions of the cases and their limits interleaved at random, so that a change in the host's
+# load falls on both; the tables take the least of each one's repetitions.
+repeat=(--benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true)
 run() {  # prints the command and its output
   echo "\$ ${*#"$dir"/bin/}"
   "$@"

@@ -15,6 +15,7 @@
 #include "card/card.h"
 #include "iasio.h"
 #include "objbase.h"
+#include "pf/host_cpu_keeper.h"
 #include "pf/machine.h"
 #include "test_signal.h"
 #include "wav_file.h"
@@ -32,10 +33,11 @@ constexpr std::size_t kKeptInputFrames = std::size_t{1} << 22;
 constexpr const char* kOutputFiles[] = {"front-left", "front-right", "rear-left", "rear-right",
                                         "center",     "lfe",         "back-left", "back-right"};
 
+// The process's CPU time but for the idle spin that keeps the real-time machine's CPU awake.
 double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9 - pf::HostCpuKeeperSeconds();
 }
 
 double MachineSeconds() {
@@ -70,7 +72,7 @@ PeriodState* g_session = nullptr;
 
 void FillOutput(const PeriodState& s, const ASIOBufferInfo& b, long index, std::int64_t position) {
     auto* words = static_cast<std::uint32_t*>(b.buffers[index]);
-    for (long j = 0; j < s.bufferSize; ++j) words[j] = s.signal->Word(int(b.channelNum), position + j);
+    s.signal->Fill(int(b.channelNum), position, std::size_t(s.bufferSize), words);
 }
 
 void OnSwitch(long index, std::uint64_t position) {

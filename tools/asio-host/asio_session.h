@@ -30,7 +30,7 @@ struct AsioSessionReport {
     long long periodsMissed = 0;  // the card's underrun counters
     std::vector<double> callbackIntervals;  // seconds of machine time between bufferSwitch calls
     // Process CPU time from start to stop (the card model, the kernel, the drivers and the host
-    // together) per period.
+    // together, without the real-time machine's idle spin) per period.
     double cpuSecondsPerPeriod = 0;
     // Frames from the sample position the driver gave the marker's frame to the frame at which the
     // first output played it; -1 when the marker was not found.

@@ -3,6 +3,7 @@
 // output's capture tells the output latency.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,16 +15,23 @@ double ToneHz(int channel);
 
 class TestSignal {
 public:
-    TestSignal(double sampleRate, std::uint64_t markerFrame) : rate_(sampleRate), marker_(markerFrame) {}
+    // `sampleRate` is a whole number of hertz, as every rate of the card is.
+    TestSignal(double sampleRate, std::uint64_t markerFrame);
     // The 32-bit word (24-bit audio in the upper bits) channel `channel` carries at sample position
     // `frame`: the marker at the marker frame on every channel, the channel's tone elsewhere (also
     // before position 0, for the blocks a host primes its buffers with).
     std::uint32_t Word(int channel, std::int64_t frame) const;
+    // Word(channel, firstFrame + j) for j from 0 to count - 1, at a fraction of the cost.
+    void Fill(int channel, std::int64_t firstFrame, std::size_t count, std::uint32_t* words) const;
     std::uint64_t MarkerFrame() const { return marker_; }
 
 private:
-    double rate_;
+    std::int64_t CycleAt(int channel, std::int64_t frame) const;
+    std::uint32_t ToneWord(std::int64_t cycle) const;
+
+    std::int64_t rate_;
     std::uint64_t marker_;
+    double stepsPerCycle_;  // sine table steps per unit of the cycle count
 };
 
 // Index of the first marker word in a capture; -1 when there is none.

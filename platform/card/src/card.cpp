@@ -28,6 +28,7 @@ Card::Card(const CardOptions& options)
     remote_.SetFault(options.remoteControl);
     remote_.SetFitted(edition_ == Edition::Tessaly);
     eeprom_.SetFault(options.eeprom);
+    dma_.SetCapturesInHugePages(options.capturesInHugePages);
     twoWire_.Attach(expander_);
     twoWire_.Attach(remote_);
     controller_.SetMpu(&mpu_);

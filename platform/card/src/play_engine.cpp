@@ -1,8 +1,28 @@
 #include "card/play_engine.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace pf::card {
+
+namespace {
+
+// Reserves a capture's whole size, in huge pages where asked and the host gives them: a capture's
+// pages are first touched one by one as the engine plays, and on the virtual clock a fault per 4 KiB
+// page costs more than the words written into it.
+void ReserveCapture(std::vector<std::uint32_t>& capture, std::size_t words, bool huge) {
+    capture.reserve(words);
+    if (!huge) return;
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(capture.data());
+    const std::uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t to = (begin + capture.capacity() * sizeof(std::uint32_t)) & ~(kHugePage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // only advice
+}
+
+}  // namespace
 
 void PlayEngine::Start(DmaEngine& regs) {
     walk_.Start(regs);
@@ -12,7 +32,7 @@ void PlayEngine::Start(DmaEngine& regs) {
 void PlayEngine::Forget(const DmaEngine& regs) {
     base_ = regs.BaseAddress();
     lastPlayed_.assign(regs.BufferWords(), 0);
-    played_.assign(regs.BufferWords(), false);
+    played_.assign(regs.BufferWords(), 0);
 }
 
 void PlayEngine::Play(DmaEngine& regs, BusMemory* memory, std::uint64_t frames, unsigned frameWords,
@@ -24,23 +44,37 @@ void PlayEngine::Play(DmaEngine& regs, BusMemory* memory, std::uint64_t frames, 
     // Captures grow to their limit in place: moving one copies megabytes while the machine's clock
     // waits, a stall of milliseconds on the real-time clock.
     for (auto& output : outputs)
-        if (output.capacity() < captureLimit) output.reserve(captureLimit);
-    for (std::uint64_t f = 0; f < frames; ++f) {
-        for (unsigned k = 0; k < outputs.size(); ++k) {
-            const bool keep = outputs[k].size() < captureLimit;
-            if (k >= frameWords) {
-                if (keep) outputs[k].push_back(0);
-                continue;
-            }
-            const std::uint32_t at = regs.PositionWords();
-            const std::uint32_t word = buffer.Read(at);
-            if (keep) outputs[k].push_back(word);
-            lastPlayed_[at] = word;
-            played_[at] = true;
-            if (walk_.Step(regs)) {
-                periodEnds.push_back(f);
-                CheckNextPeriod(regs, buffer);
-            }
+        if (output.capacity() < captureLimit) ReserveCapture(output, captureLimit, hugeCaptures_);
+    // Outputs past the frame's words play 0.
+    for (std::size_t k = frameWords; k < outputs.size(); ++k) {
+        const std::size_t room = captureLimit - std::min(captureLimit, outputs[k].size());
+        outputs[k].resize(outputs[k].size() + std::min<std::uint64_t>(frames, room), 0);
+    }
+    // The words move in stretches that end at a period's end or at the buffer's end, so that the
+    // check of the next period comes after exactly the word that ended this one.
+    const std::uint64_t total = frames * frameWords;
+    for (std::uint64_t moved = 0; moved < total;) {
+        const std::uint32_t at = regs.PositionWords();
+        const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(total - moved, walk_.WordsInStretch(regs)));
+        stretch_.resize(count);
+        buffer.Read(at, count, stretch_.data());
+        // Word j of the stretch goes to output (first + j) mod frameWords.
+        const auto first = static_cast<unsigned>(moved % frameWords);
+        for (unsigned k = 0; k < frameWords && k < outputs.size(); ++k) {
+            std::vector<std::uint32_t>& output = outputs[k];
+            std::size_t j = (k + frameWords - first) % frameWords;
+            if (j >= count) continue;
+            const std::size_t words = (count - j + frameWords - 1) / frameWords;
+            const std::size_t size = output.size(), kept = std::min(words, captureLimit - std::min(captureLimit, size));
+            output.resize(size + kept);
+            for (std::size_t i = 0; i < kept; ++i, j += frameWords) output[size + i] = stretch_[j];
+        }
+        std::copy(stretch_.begin(), stretch_.end(), lastPlayed_.begin() + at);
+        std::fill_n(played_.begin() + at, count, std::uint8_t{1});
+        moved += count;
+        if (walk_.Advance(regs, count)) {
+            periodEnds.push_back((moved - 1) / frameWords);
+            CheckNextPeriod(regs, buffer);
         }
     }
 }
@@ -60,7 +94,7 @@ void PlayEngine::NoteWritten(const DmaEngine& regs, std::uint64_t busAddress, st
     const std::uint64_t from = std::max(busAddress, base), to = std::min(busAddress + bytes, end);
     for (std::uint64_t a = from & ~std::uint64_t{3}; a < to; a += 4) {
         const auto index = static_cast<std::size_t>((a - base) / 4);
-        if (a >= base && index < played_.size()) played_[index] = false;
+        if (a >= base && index < played_.size()) played_[index] = 0;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "card/record_engine.h"
 
+#include <algorithm>
+
 #include "card/dma_buffer.h"
 
 namespace pf::card {
@@ -7,12 +9,22 @@ namespace pf::card {
 void RecordEngine::Record(DmaEngine& regs, BusMemory* memory, std::uint64_t frames, const InputSignal& left,
                           const InputSignal& right, std::vector<std::uint64_t>& periodEnds) {
     DmaBuffer buffer(memory, regs);
-    for (std::uint64_t f = 0; f < frames; ++f, ++frame_) {
-        for (const InputSignal* input : {&left, &right}) {
-            buffer.Write(regs.PositionWords(), *input ? (*input)(frame_) : 0);
-            if (walk_.Step(regs)) periodEnds.push_back(f);
+    // In stretches that end at a period's end or at the buffer's end, as the play engines move.
+    const std::uint64_t total = frames * kFrameWords;
+    for (std::uint64_t moved = 0; moved < total;) {
+        const std::uint32_t at = regs.PositionWords();
+        const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(total - moved, walk_.WordsInStretch(regs)));
+        stretch_.resize(count);
+        for (std::uint32_t j = 0; j < count; ++j) {
+            const std::uint64_t word = moved + j;
+            const InputSignal& input = word % kFrameWords ? right : left;
+            stretch_[j] = input ? input(frame_ + word / kFrameWords) : 0;
         }
+        buffer.Write(at, count, stretch_.data());
+        moved += count;
+        if (walk_.Advance(regs, count)) periodEnds.push_back((moved - 1) / kFrameWords);
     }
+    frame_ += frames;
 }
 
 }  // namespace pf::card

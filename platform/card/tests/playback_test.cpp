@@ -63,6 +63,33 @@ TEST(CardPlayback, EnginesPlayTheirBufferBitExactlyIntoTheirOutputs) {
     }
 }
 
+TEST(CardPlayback, PeriodsAndWrapsInsideAFrameKeepEveryWordInOrder) {
+    // 6 channels from a 50-word buffer with 14-word periods: the buffer wraps and periods end in
+    // the middle of frames, and every word still reaches its output once, in order.
+    constexpr std::uint32_t kWords = 50, kPeriodWords = 14, kRunFrames = 40;
+    WaveRig rig;
+    for (std::size_t i = 0; i < kWords; ++i) rig.memory->SetWord(i, Sample(i));
+    rig.SetMt(mt::kPlayChannels, mt::kPlay6Channels);
+    rig.Program(DmaChannel::MultiChannelPlay, 0, kWords, kPeriodWords);
+    rig.Unmask(mt::kDmaPlay);
+    std::vector<std::uint64_t> interruptFrames;
+    rig.onInterrupt = [&](std::uint8_t) { interruptFrames.push_back(rig.ticks.FramesAt(rig.clock.Now())); };
+    rig.Start(mt::kDmaPlay);
+    rig.RunFrames(kRunFrames);
+
+    for (unsigned k = 0; k < 8; ++k) {
+        std::vector<std::uint32_t> expected(kRunFrames, 0);
+        if (k < 6)
+            for (std::uint32_t f = 0; f < kRunFrames; ++f) expected[f] = Sample((6 * f + k) % kWords);
+        EXPECT_EQ(rig.card.PlayedSamples(static_cast<Output>(kFirstAnalog + int(k))), expected) << "output " << k;
+    }
+    // Period n ends with word 14n - 1, in frame (14n - 1) / 6; its interrupt comes with the frame after.
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t n = 1; (kPeriodWords * n - 1) / 6 + 2 <= kRunFrames; ++n) expected.push_back((kPeriodWords * n - 1) / 6 + 2);
+    EXPECT_EQ(interruptFrames, expected);
+    EXPECT_EQ(rig.Mt(mt::kPlaySize, 2), kWords - 1 - 6 * kRunFrames % kWords);
+}
+
 TEST(CardPlayback, EnginesStartedTogetherPlayInStep) {
     // The multichannel engine and the S/PDIF engine carrying a copy of the front pair, as the driver
     // programs them: the copy's buffer a quarter as long, the same period register.

@@ -42,6 +42,7 @@ Machine::Machine(MachineOptions options) : options_(std::move(options)) {
             cards_[slot].pdo = bus_->Pdo(slot);
             card::CardOptions model = options_.cards[slot].model;
             model.edition = card::Edition(options_.cards[slot].edition);
+            model.capturesInHugePages = options_.clock == ClockMode::Virtual;
             cardModels_.push_back(std::make_unique<AttachedCard>(*kernel_, slot, model, *cardClock_));
         }
     }

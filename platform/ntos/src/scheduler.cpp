@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "pf/bugcheck.h"
+#include "pf/host_cpu_keeper.h"
 #include "pf/host_priority.h"
 #include "pf/thread.h"
 
@@ -30,7 +31,10 @@ SimThread::SimThread(Scheduler& scheduler, std::string name, bool kernelMode)
 
 Scheduler::Scheduler(ClockMode mode) : mode_(mode) {
     hostBase_ = HostMonotonicTicks();
-    if (mode_ == ClockMode::RealTime) clockThread_ = new std::thread([this] { ClockThreadMain(); });
+    if (mode_ == ClockMode::RealTime) {
+        clockThread_ = new std::thread([this] { ClockThreadMain(); });
+        cpuKeeper_ = std::make_unique<HostCpuKeeper>();
+    }
 }
 
 Scheduler::~Scheduler() {
@@ -43,6 +47,7 @@ Scheduler::~Scheduler() {
         clockThread_->join();
         delete clockThread_;
     }
+    cpuKeeper_.reset();
     {
         std::unique_lock lk(lock_);
         hostExit_.wait(lk, [this] { return liveHostThreads_ == 0; });

@@ -1,11 +1,13 @@
 // Host scheduling of simulated threads: time-critical and real-time priorities get SCHED_FIFO (or
 // the nearest the host permits) on the real-time clock, the machine's threads share one host CPU
-// there, and nothing changes on the virtual clock.
+// there and a spinning thread at SCHED_IDLE keeps that CPU from idling; the virtual clock raises
+// nothing and runs its threads SCHED_BATCH.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "pf/host_cpu_keeper.h"
 #include "pf/host_priority.h"
 #include "pf/machine.h"
 #include "pf/thread.h"
@@ -89,14 +91,36 @@ TEST(HostPriorityTest, RaisedAndLoweredAgainTheHostSchedulingFollows) {
     machine.Stop();
 }
 
-TEST(HostPriorityTest, TheVirtualClockLeavesTheHostAlone) {
+TEST(HostPriorityTest, TheVirtualClockRaisesNothingAndItsThreadsDoNotPreemptTheirWakers) {
     pf::Machine machine{{}};
     auto* self = static_cast<pf::SimThread*>(KeGetCurrentThread());
     KeSetPriorityThread(self, 31);
     EXPECT_EQ(pf::HostSchedulingOf(self).policy, pf::HostPolicy::Unchanged);
     EXPECT_EQ(HostSays(0).policy, pf::HostPolicy::Normal);
     KeSetPriorityThread(self, 8);
+    Waiter waiter;
+    HANDLE thread = CreateThread(nullptr, 0, Waiter::Main, &waiter, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(waiter.started, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(sched_getscheduler(waiter.tid), SCHED_BATCH);
+    EXPECT_FALSE(pf::HostCpuKept());
+    SetEvent(waiter.go);
+    WaitForSingleObject(thread, INFINITE);
+    for (HANDLE h : {thread, waiter.started, waiter.go}) CloseHandle(h);
     machine.Stop();
+}
+
+TEST(HostPriorityTest, ARealTimeMachineKeepsItsCpuFromIdlingWhileItRuns) {
+    {
+        pf::MachineOptions options;
+        options.clock = pf::ClockMode::RealTime;
+        pf::Machine machine(options);
+        if (pf::MachineHostCpu() >= 0) {  // pinning permitted: the keeper spins there
+            EXPECT_TRUE(pf::HostCpuKept());
+        }
+        machine.Stop();
+    }
+    EXPECT_FALSE(pf::HostCpuKept());
 }
 
 }  // namespace

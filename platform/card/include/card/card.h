@@ -71,6 +71,11 @@ struct CardOptions {
     DeviceFault eeprom = DeviceFault::None;
     // EEPROM content in place of the edition's.
     std::optional<EepromImage> eepromImage = std::nullopt;
+    // The outputs' captures in huge pages where the host gives them: a fault per 2 MiB instead of
+    // one per 4 KiB as the engines fill them, but each fault clears 2 MiB at once. For the virtual
+    // clock, where only the sum counts; on the real-time clock the eight outputs' faults come
+    // together and would stall the clock for a millisecond or more.
+    bool capturesInHugePages = false;
 };
 
 class Card {

@@ -3,7 +3,9 @@
 // write, as a bus cycle that no memory answers.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "card/bus_memory.h"
 #include "card/dma_engine.h"
@@ -25,6 +27,21 @@ public:
         }
         ReadBusWord(memory_, Address(index), word);
         return word;
+    }
+    // Words [index, index + count) of the buffer, which holds them all.
+    void Read(std::uint32_t index, std::uint32_t count, std::uint32_t* words) const {
+        if (host_ && std::endian::native == std::endian::little) {
+            std::memcpy(words, host_ + std::size_t{index} * 4, std::size_t{count} * 4);
+            return;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) words[i] = Read(index + i);
+    }
+    void Write(std::uint32_t index, std::uint32_t count, const std::uint32_t* words) {
+        if (host_ && std::endian::native == std::endian::little) {
+            std::memcpy(host_ + std::size_t{index} * 4, words, std::size_t{count} * 4);
+            return;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) Write(index + i, words[i]);
     }
     void Write(std::uint32_t index, std::uint32_t word) {
         if (!host_) {

@@ -44,6 +44,9 @@ public:
     static constexpr std::size_t kCaptureLimit = std::size_t{1} << 22;
 
     explicit DmaModel(MultiTrackBlock& block) : block_(block) {}
+    void SetCapturesInHugePages(bool huge) {
+        for (PlayEngine& p : play_) p.SetCapturesInHugePages(huge);
+    }
 
     // Power-on: every engine stopped, the clock at the rate the registers give, from `now`.
     void Reset(Ticks now);

@@ -31,6 +31,9 @@ public:
               std::vector<std::uint64_t>& periodEnds);
     std::uint64_t FramesToPeriodEnd(unsigned frameWords) const { return walk_.FramesToPeriodEnd(frameWords); }
 
+    // The captures this engine reserves are advised to the host as huge pages (CardOptions).
+    void SetCapturesInHugePages(bool huge) { hugeCaptures_ = huge; }
+
     void NoteWritten(const DmaEngine& regs, std::uint64_t busAddress, std::size_t bytes);
     std::uint64_t Underruns() const { return underruns_; }
     void ResetCounts() { underruns_ = 0; }
@@ -42,8 +45,10 @@ private:
     DmaWalk walk_;
     std::uint64_t base_ = 0;                 // the buffer the record below is of
     std::vector<std::uint32_t> lastPlayed_;  // per buffer word, the value it was played with
-    std::vector<bool> played_;
+    std::vector<std::uint8_t> played_;       // per buffer word, 1 once played and not written since
+    std::vector<std::uint32_t> stretch_;     // the words of one stretch of a Play
     std::uint64_t underruns_ = 0;
+    bool hugeCaptures_ = false;
 };
 
 }  // namespace pf::card

@@ -30,6 +30,7 @@ public:
 private:
     DmaWalk walk_;
     std::uint64_t frame_ = 0;  // sample-clock frames since the start
+    std::vector<std::uint32_t> stretch_;  // the words of one stretch of a Record
 };
 
 }  // namespace pf::card

@@ -1,4 +1,4 @@
-// Host scheduling for simulated threads on the real-time clock.
+// Host scheduling for the machine's threads.
 //
 // On the real-time clock a period is only as punctual as the host threads that carry it, so the
 // Windows priorities that promise punctuality get host scheduling that keeps it: a thread at
@@ -9,8 +9,12 @@
 // interrupts and DPCs come before any thread on Windows. The simulated PC has one processor, and on
 // the real-time clock its host threads share one host CPU (the one the machine started on): a wake
 // is then a switch on that CPU, not a hand-off to another one, which on a busy or virtualised host
-// costs far more and comes far later. On the virtual clock nothing is changed: simulated time does
-// not depend on the host's scheduling.
+// costs far more and comes far later. On the virtual clock simulated time does not depend on the
+// host's scheduling, only the wall time a simulated second takes: there the machine's threads run
+// SCHED_BATCH, under which a woken thread does not preempt its waker on a shared CPU. The waker
+// runs on to its own wait, as on the one simulated processor, and the woken thread then finds the
+// dispatcher lock free; otherwise each hand-off costs two more switches (the woken thread runs,
+// finds the lock held, and waits again for it).
 #pragma once
 
 #include <string>
@@ -38,7 +42,8 @@ inline constexpr int kDpcThreadFifo = 48;
 HostScheduling ApplyHostPriority(SimThread* thread);
 // Called by the scheduler in a simulated thread's host thread when it starts.
 void HostThreadStarted(SimThread* thread);
-// Raises the calling host thread (one of the platform's own) to FIFO `fifo` on the real-time clock.
+// Raises the calling host thread (one of the platform's own) to FIFO `fifo` on the real-time clock;
+// on the virtual clock it runs SCHED_BATCH.
 HostScheduling RaiseCurrentHostThread(const Scheduler& scheduler, int fifo);
 
 // What a thread got for its priority; and what the latest thread raised to time-critical or

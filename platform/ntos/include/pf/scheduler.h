@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@ namespace pf {
 enum class ClockMode { Virtual, RealTime };
 
 class SimThread;
+class HostCpuKeeper;
 
 // Time is counted in 100 ns units since the machine booted.
 using Ticks = std::int64_t;
@@ -117,6 +119,7 @@ private:
     std::condition_variable clockWake_;
     bool stopping_ = false;
     std::thread* clockThread_ = nullptr;
+    std::unique_ptr<HostCpuKeeper> cpuKeeper_;  // real-time mode: see host_cpu_keeper.h
 };
 
 }  // namespace pf
