@@ -388,5 +388,30 @@ TEST_F(WaveUserPathTest, ACancelledWriteDropsItsBytesAndTheNextPlaysOnInItsPlace
     for (HANDLE h : {thread, middle.sent, middle.cancel}) CloseHandle(h);
 }
 
+TEST_F(WaveUserPathTest, ACardPulledUnderAProgramsPinGoesWhenTheProgramClosesItsHandles) {
+    const WAVEFORMATEXTENSIBLE format = WaveFormat(2, 16, false);
+    CKsWavePin pin;
+    ASSERT_EQ(client.CreatePin(false, &format.Format, &pin), DWORD(ERROR_SUCCESS));
+    const auto data = Signal(4800, 2, 16);
+    ASSERT_EQ(pin.Write(data.data(), ULONG(data.size())), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(pin.Run(), DWORD(ERROR_SUCCESS));
+    Sleep(20);
+
+    machine.PullCard(0);
+    EXPECT_NE(machine.Card(0).pdo->AttachedDevice, nullptr) << "removed while the program's handles are open";
+    pin.Stop();
+    pin.Close();
+    EXPECT_NE(machine.Card(0).pdo->AttachedDevice, nullptr) << "removed while the filter's handle is open";
+    client.Close();
+    EXPECT_EQ(machine.Card(0).pdo->AttachedDevice, nullptr) << "the last close did not remove the card";
+    // The machine then stops, unloading the driver with its checks, with nothing left behind.
+}
+
+TEST_F(WaveUserPathTest, ACardPulledWithNoHandleOpenGoesAtOnce) {
+    client.Close();
+    machine.PullCard(0);
+    EXPECT_EQ(machine.Card(0).pdo->AttachedDevice, nullptr);
+}
+
 }  // namespace
 }  // namespace wavetest

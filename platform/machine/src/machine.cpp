@@ -126,6 +126,18 @@ void Machine::RemoveCardDevices() {
     }
 }
 
+void Machine::PullCard(std::size_t slot) {
+    CardSlot& card = cards_.at(slot);
+    if (!card.pdo->AttachedDevice) return;
+    kernel_->Io().RunAsSystem("Plug and Play", [&] { SendPnpRequest(card.pdo, IRP_MN_SURPRISE_REMOVAL); });
+    card.started = false;
+    kernel_->Io().WhenStackClosed(card.pdo, "Plug and Play", [this, &card] {
+        if (!card.pdo->AttachedDevice) return;  // the machine removed it meanwhile
+        SendPnpRequest(card.pdo, IRP_MN_REMOVE_DEVICE);
+        card.fdo = nullptr;
+    });
+}
+
 void Machine::UnloadDrivers() {
     RemoveCardDevices();
     cardDriver_ = nullptr;

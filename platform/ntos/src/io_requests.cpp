@@ -176,6 +176,10 @@ NTSTATUS IoManager::CreateFileObject(PDEVICE_OBJECT device, const std::u16string
         return status;
     }
     ReferenceDevice(device);  // the open file object holds its device until IRP_MJ_CLOSE
+    {
+        std::lock_guard lk(lock_);
+        ++openFiles_[device];
+    }
     *out = file;
     return status;
 }
@@ -220,6 +224,10 @@ void IoManager::ReleaseFile(FileRecord* file) {
         PDEVICE_OBJECT device = file->file.DeviceObject;
         delete[] file->file.FileName.Buffer;
         delete file;
+        {
+            std::lock_guard lk(lock_);
+            if (--openFiles_[device] == 0) openFiles_.erase(device);
+        }
         DereferenceDevice(device);
         file = nullptr;
         if (related) {
@@ -227,6 +235,40 @@ void IoManager::ReleaseFile(FileRecord* file) {
             if (--related->dependents == 0 && related->handleClosed) file = related;
         }
     }
+    RunClosedStackWatches();
+}
+
+bool IoManager::FilesOpenOnStackLocked(PDEVICE_OBJECT bottom) const {
+    for (PDEVICE_OBJECT d = bottom; d; d = d->AttachedDevice)
+        if (openFiles_.count(d)) return true;
+    return false;
+}
+
+void IoManager::WhenStackClosed(PDEVICE_OBJECT bottom, const std::string& name, std::function<void()> then) {
+    {
+        std::lock_guard lk(lock_);
+        if (FilesOpenOnStackLocked(bottom)) {
+            stackWatches_.push_back({bottom, name, std::move(then)});
+            return;
+        }
+    }
+    RunAsSystem(name, std::move(then));
+}
+
+void IoManager::RunClosedStackWatches() {
+    std::vector<StackWatch> due;
+    {
+        std::lock_guard lk(lock_);
+        for (auto it = stackWatches_.begin(); it != stackWatches_.end();) {
+            if (FilesOpenOnStackLocked(it->bottom)) {
+                ++it;
+                continue;
+            }
+            due.push_back(std::move(*it));
+            it = stackWatches_.erase(it);
+        }
+    }
+    for (StackWatch& watch : due) RunAsSystem(watch.name, std::move(watch.then));
 }
 
 NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULONG inputLength, PVOID output,

@@ -77,6 +77,10 @@ public:
     card::Card& CardModel(std::size_t slot);
     // Sends IRP_MN_REMOVE_DEVICE to every started card, so its driver lets go of the card.
     void RemoveCardDevices();
+    // The card is pulled from its slot, as Plug and Play handles it: IRP_MN_SURPRISE_REMOVAL at
+    // once, IRP_MN_REMOVE_DEVICE once the last handle opened on the card's devices has closed (at
+    // once when none is open, else before that close returns).
+    void PullCard(std::size_t slot);
 
     // Writes the registry to its file now (it is also written when the machine stops).
     NTSTATUS SaveRegistry();

@@ -106,6 +106,11 @@ public:
     // Runs `body` in a new kernel-mode thread and waits for it to end (driver loading, Plug and
     // Play, power: the system's own threads call drivers there).
     void RunAsSystem(const std::string& name, std::function<void()> body);
+    // Runs `then` in a system thread named `name` once no file object is open on any device of the
+    // stack whose lowest device is `bottom` (a bus's device): at once when none is, else from the
+    // thread that closes the last one, before its close returns. Plug and Play removes a pulled
+    // device this way, after its handles have closed.
+    void WhenStackClosed(PDEVICE_OBJECT bottom, const std::string& name, std::function<void()> then);
 
     // --- Requests from user programs ---
     NTSTATUS OpenFile(const std::u16string& path, ACCESS_MASK access, bool overlapped, Caller caller,
@@ -162,6 +167,15 @@ private:
     std::mutex lock_;
     std::map<std::u16string, PDEVICE_OBJECT> devices_;      // by lower-case name
     std::vector<PDEVICE_OBJECT> deletePending_;              // deleted, still referenced
+    std::map<PDEVICE_OBJECT, int> openFiles_;                // file objects open on each device
+    struct StackWatch {
+        PDEVICE_OBJECT bottom;
+        std::string name;
+        std::function<void()> then;
+    };
+    std::vector<StackWatch> stackWatches_;                   // WhenStackClosed's, not yet run
+    bool FilesOpenOnStackLocked(PDEVICE_OBJECT bottom) const;
+    void RunClosedStackWatches();
     std::map<std::u16string, std::u16string> links_;        // lower-case link -> target as given
     std::map<std::u16string, std::u16string> linkDisplay_;  // lower-case link -> link as given
     struct DriverRecord {
