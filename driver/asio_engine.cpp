@@ -143,6 +143,10 @@ NTSTATUS CAsioEngine::StartAsio() {
     hw->WriteRegister(kMt, hwregs::mt::kRecordPeriod, 2 * bs - 1, 2);
     hw->m_Measure.BufferBytes = (4 * bs - 1) * 4;
     m_pAdapter->Unlock();
+    // Whatever the record buffer holds is another recording's (a wave stream's, the rate
+    // measurement's, the last session's): the first exchange, which comes before the engine has
+    // filled a half, gives the client silence instead.
+    RtlZeroMemory(m_RecordHalf[0], 16 * SIZE_T(bs));
     hw->WriteRegister(kMt, hwregs::mt::kInterruptMask, 0x01, 1);
     hw->StartDma(kRecordDmaBit, kNoMirror, 2, 1);
     // The record DMA runs a little ahead, so that each exchange finds a whole record half. Its

@@ -189,13 +189,15 @@ TEST_F(AsioCardSessionTest, EveryChannelReachesItsCardOutputAndTheInputsComeBack
             ASSERT_EQ(played[n], LONGLONG(n) < kBlock ? 0u : OutputWord(k, LONGLONG(n) - kDelay)) << n;
     }
 
-    // The inputs: after the first block, which the start's exchange read before the record
-    // engine had filled a half, every block continues the card's input signal without a gap.
+    // The inputs: the first block, which the start's exchange read before the record engine had
+    // filled a half, is silence (nothing of an earlier recording); every block after it continues
+    // the card's input signal without a gap.
     for (ULONG c = 0; c < 2; ++c) {
         SCOPED_TRACE(c);
         const std::vector<ULONG>& got = host.inputs[c];
         ASSERT_EQ(got.size(), kSwitches * kBlock);
         const std::size_t first = kBlock;
+        for (std::size_t i = 0; i < first; ++i) ASSERT_EQ(got[i], 0u) << i;
         const ULONG frame0 = (got[first] >> 8) - 1;
         for (std::size_t i = first; i < got.size(); ++i)
             ASSERT_EQ(got[i], InputWord(c, frame0 + (i - first))) << i;
