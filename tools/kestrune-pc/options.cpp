@@ -55,7 +55,10 @@ Options:
   --folder DIR     the machine's folder (registry and files). Default: ./kestrune-pc-machine
   --virtual        run the clock in virtual time: the machine jumps from one deadline
                    to the next, so the session takes far less than its seconds.
-  --realtime       run the clock in real time (the default).
+  --realtime       run the clock in real time (the default). The machine's threads then
+                   share one host CPU, at SCHED_FIFO where the host permits it, and a
+                   thread at the lowest priority spins there while the machine runs so
+                   that the CPU never halts (a halted CPU wakes late on a virtual host).
   --no-asio        skip the ASIO session: boot, report and shut down.
   --wave-playback  also play the test signal (--seconds, --rate) through the Windows wave
                    path: a program's render pin on the "Wave" filter, 24-bit, every channel
