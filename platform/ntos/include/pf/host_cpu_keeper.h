@@ -5,7 +5,8 @@
 // milliseconds late, where the same wait on a CPU that never halted ends within tens of
 // microseconds. While a real-time machine runs, a host thread at SCHED_IDLE spins on the machine's
 // CPU: every machine thread preempts it at once, and the CPU never halts. It costs that CPU's idle
-// time, and nothing of any other thread's.
+// time, and no other thread's time (though a hardware sibling of that CPU shares its core with the
+// spin).
 #pragma once
 
 #include <atomic>
