@@ -49,6 +49,8 @@ HostScheduling RaiseCurrentHostThread(const Scheduler& scheduler, int fifo);
 // What a thread got for its priority; and what the latest thread raised to time-critical or
 // real-time priority got (Unchanged before any).
 HostScheduling HostSchedulingOf(const SimThread* thread);
+// Pins the calling host thread to the real-time machine's CPU (the first thread to ask picks it).
+void PinCurrentHostThreadToMachineCpu();
 // The host CPU the real-time machine's threads share; -1 before any, or when pinning was refused.
 int MachineHostCpu();
 HostScheduling TimeCriticalHostScheduling();
