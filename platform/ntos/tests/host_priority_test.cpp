@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "pf/host_cpu_keeper.h"
 #include "pf/host_priority.h"
 #include "pf/machine.h"
@@ -115,9 +117,13 @@ TEST(HostPriorityTest, ARealTimeMachineKeepsItsCpuFromIdlingWhileItRuns) {
         pf::MachineOptions options;
         options.clock = pf::ClockMode::RealTime;
         pf::Machine machine(options);
-        if (pf::MachineHostCpu() >= 0) {  // pinning permitted: the keeper spins there
-            EXPECT_TRUE(pf::HostCpuKept());
-        }
+        // The keeper spins wherever the host permits pinning and SCHED_IDLE.
+        bool idlePermitted = false;
+        std::thread([&] {
+            sched_param param{};
+            idlePermitted = sched_setscheduler(0, SCHED_IDLE, &param) == 0;
+        }).join();
+        EXPECT_EQ(pf::HostCpuKept(), pf::MachineHostCpu() >= 0 && idlePermitted);
         machine.Stop();
     }
     EXPECT_FALSE(pf::HostCpuKept());
