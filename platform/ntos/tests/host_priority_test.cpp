@@ -30,12 +30,18 @@ pf::HostScheduling HostSays(pid_t tid) {
     return {nice == -20 ? pf::HostPolicy::Nice : pf::HostPolicy::Normal, nice};
 }
 
-// A user thread that tells who it is and waits.
+// A user thread of the machine that tells who it is and waits until the Waiter goes.
 struct Waiter {
-    HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    pf::SimThread* sim = nullptr;
-    pid_t tid = 0;
+    Waiter() {
+        thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+        if (thread) WaitForSingleObject(started, INFINITE);
+    }
+    ~Waiter() {
+        SetEvent(go);
+        if (thread) WaitForSingleObject(thread, INFINITE);
+        for (HANDLE h : {thread, started, go})
+            if (h) CloseHandle(h);
+    }
     static DWORD WINAPI Main(LPVOID context) {
         auto* self = static_cast<Waiter*>(context);
         self->sim = static_cast<pf::SimThread*>(KeGetCurrentThread());
@@ -43,17 +49,30 @@ struct Waiter {
         SetEvent(self->started);
         return WaitForSingleObject(self->go, INFINITE);
     }
+    HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = nullptr;
+    pf::SimThread* sim = nullptr;
+    pid_t tid = 0;
 };
+
+// Whether the host lets a thread of this process take `policy` (tried on a thread of its own).
+bool HostPermits(int policy) {
+    bool permitted = false;
+    std::thread([&] {
+        sched_param param{};
+        permitted = sched_setscheduler(0, policy, &param) == 0;
+    }).join();
+    return permitted;
+}
 
 TEST(HostPriorityTest, OnTheRealTimeClockATimeCriticalThreadGetsWhatTheHostPermits) {
     pf::MachineOptions options;
     options.clock = pf::ClockMode::RealTime;
     pf::Machine machine(options);
     Waiter waiter;
-    HANDLE thread = CreateThread(nullptr, 0, Waiter::Main, &waiter, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    ASSERT_EQ(WaitForSingleObject(waiter.started, INFINITE), WAIT_OBJECT_0);
-    ASSERT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL));
+    ASSERT_NE(waiter.thread, nullptr);
+    ASSERT_TRUE(SetThreadPriority(waiter.thread, THREAD_PRIORITY_TIME_CRITICAL));
     const pf::HostScheduling used = pf::HostSchedulingOf(waiter.sim);
     EXPECT_EQ(pf::TimeCriticalHostScheduling().policy, used.policy);
     if (used.policy != pf::HostPolicy::Unchanged) {  // the host permitted something: it is in force
@@ -69,10 +88,6 @@ TEST(HostPriorityTest, OnTheRealTimeClockATimeCriticalThreadGetsWhatTheHostPermi
         EXPECT_EQ(CPU_COUNT(&set), 1);
         EXPECT_TRUE(CPU_ISSET(cpu, &set));
     }
-    SetEvent(waiter.go);
-    WaitForSingleObject(thread, INFINITE);
-    for (HANDLE h : {thread, waiter.started, waiter.go}) CloseHandle(h);
-    machine.Stop();
 }
 
 TEST(HostPriorityTest, RaisedAndLoweredAgainTheHostSchedulingFollows) {
@@ -100,22 +115,14 @@ TEST(HostPriorityTest, TheVirtualClockRaisesNothingAndItsThreadsDoNotPreemptThei
     EXPECT_EQ(pf::HostSchedulingOf(self).policy, pf::HostPolicy::Unchanged);
     EXPECT_EQ(HostSays(0).policy, pf::HostPolicy::Normal);
     KeSetPriorityThread(self, 8);
-    Waiter waiter;
-    HANDLE thread = CreateThread(nullptr, 0, Waiter::Main, &waiter, 0, nullptr);
-    ASSERT_NE(thread, nullptr);
-    ASSERT_EQ(WaitForSingleObject(waiter.started, INFINITE), WAIT_OBJECT_0);
-    bool batchPermitted = false;
-    std::thread([&] {
-        sched_param param{};
-        batchPermitted = sched_setscheduler(0, SCHED_BATCH, &param) == 0;
-    }).join();
-    if (batchPermitted) {
-        EXPECT_EQ(sched_getscheduler(waiter.tid), SCHED_BATCH);
+    {
+        Waiter waiter;
+        ASSERT_NE(waiter.thread, nullptr);
+        if (HostPermits(SCHED_BATCH)) {
+            EXPECT_EQ(sched_getscheduler(waiter.tid), SCHED_BATCH);
+        }
     }
     EXPECT_FALSE(pf::HostCpuKept());
-    SetEvent(waiter.go);
-    WaitForSingleObject(thread, INFINITE);
-    for (HANDLE h : {thread, waiter.started, waiter.go}) CloseHandle(h);
     machine.Stop();
 }
 
@@ -125,12 +132,7 @@ TEST(HostPriorityTest, ARealTimeMachineKeepsItsCpuFromIdlingWhileItRuns) {
         options.clock = pf::ClockMode::RealTime;
         pf::Machine machine(options);
         // The keeper spins wherever the host permits pinning and SCHED_IDLE.
-        bool idlePermitted = false;
-        std::thread([&] {
-            sched_param param{};
-            idlePermitted = sched_setscheduler(0, SCHED_IDLE, &param) == 0;
-        }).join();
-        EXPECT_EQ(pf::HostCpuKept(), pf::MachineHostCpu() >= 0 && idlePermitted);
+        EXPECT_EQ(pf::HostCpuKept(), pf::MachineHostCpu() >= 0 && HostPermits(SCHED_IDLE));
         machine.Stop();
     }
     EXPECT_FALSE(pf::HostCpuKept());
