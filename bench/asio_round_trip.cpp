@@ -107,6 +107,24 @@ void PrintRow(const AsioSessionReport& r) {
     std::fflush(stdout);
 }
 
+// Pins the calling thread to host CPU `cpu` (nothing when it is negative); a refusal stands.
+void PinTo(int cpu) {
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// The calling thread as the platform runs its own on the real-time clock: on the machine's host CPU
+// at SCHED_FIFO `fifo`; a refusal stands.
+void RunAsMachineThread(int fifo) {
+    PinTo(pf::MachineHostCpu());
+    sched_param param{};
+    param.sched_priority = fifo;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
 // The host's own floor for a period of `period` seconds: a timed wait on a condition variable in a
 // thread at the clock thread's scheduling, then three hand-offs through threads at the interrupt,
 // DPC and buffer threads' scheduling, as one simulated period needs them; the error of the
@@ -119,20 +137,8 @@ void PrintHostFloor(double period, double seconds) {
     bool stop = false;
     std::vector<double> arrivals;
     arrivals.reserve(std::size_t(seconds / period) + 2);
-    const int cpu = sched_getcpu();
-    auto raise = [cpu](int fifo) {  // as the platform does; a refusal stands
-        if (cpu >= 0) {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            CPU_SET(cpu, &set);
-            sched_setaffinity(0, sizeof set, &set);
-        }
-        sched_param param{};
-        param.sched_priority = fifo;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-    };
     auto relay = [&](int me, int fifo) {
-        raise(fifo);
+        RunAsMachineThread(fifo);
         std::unique_lock lk(lock);
         while (true) {
             wake[me].wait(lk, [&] { return stage == me || stop; });
@@ -148,7 +154,7 @@ void PrintHostFloor(double period, double seconds) {
     };
     std::thread interrupt(relay, 0, pf::kInterruptThreadFifo), dpc(relay, 1, pf::kDpcThreadFifo), buffer(relay, 2, 1);
     std::thread clock([&] {
-        raise(pf::kClockThreadFifo);
+        RunAsMachineThread(pf::kClockThreadFifo);
         const auto start = Clock::now();
         const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
         std::mutex sleepLock;
@@ -181,15 +187,7 @@ void PrintSpinFloor(double period, double seconds) {
     int gaps = 0;
     double longest = 0;
     std::thread spin([&] {
-        if (const int cpu = pf::MachineHostCpu(); cpu >= 0) {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            CPU_SET(cpu, &set);
-            sched_setaffinity(0, sizeof set, &set);
-        }
-        sched_param param{};
-        param.sched_priority = pf::kClockThreadFifo;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        RunAsMachineThread(pf::kClockThreadFifo);
         // In spins of 100 ms with a rest of 10 ms (not counted) after each: the host throttles a
         // FIFO thread that holds the CPU for more than 95% of a second.
         for (double spun = 0; spun < seconds; spun += 0.1) {
@@ -278,12 +276,7 @@ int RunTable(const std::vector<long>& onlySizes, const std::vector<double>& rate
 int RunVirtual(double seconds) {
     // On one core, as the target is set: the machine's threads, created from here on, inherit it.
     const int cpu = sched_getcpu();
-    if (cpu >= 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        sched_setaffinity(0, sizeof set, &set);
-    }
+    PinTo(cpu);
     pf::Machine machine(OneCard(pf::ClockMode::Virtual));
     if (!Boot(machine)) return 1;
     AsioSessionOptions options;
