@@ -209,7 +209,7 @@ NTSTATUS IoGetDeviceInterfaces(const GUID* classGuid, PDEVICE_OBJECT device, ULO
                 if (!(flags & DEVICE_INTERFACE_INCLUDE_NONACTIVE) && !Linked(keyPath)) continue;
                 // "##?#<base>" gives "\??\<base>", a reference string "\<ref>" after it.
                 std::u16string link = kKernelPrefix + sub.name.substr(4);
-                if (refKey.name.size() > 1) link += u"\\" + refKey.name.substr(1);
+                if (refKey.name.size() > 1) link.append(u"\\").append(refKey.name, 1);
                 names += link;
                 names += u'\0';
             }
