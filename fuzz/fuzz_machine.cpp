@@ -90,4 +90,9 @@ const std::u16string& TopologyFilterPath(unsigned slot) { return g_topology[slot
 const std::u16string& WaveFilterPath(unsigned slot) { return g_wave[slot % kCards]; }
 PDEVICE_OBJECT AdapterDevice(unsigned slot) { return g_machine->Card(slot % kCards).fdo; }
 
+bool EnvFlag(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value == '1';
+}
+
 }  // namespace fuzz

@@ -20,5 +20,7 @@ const std::u16string& TopologyFilterPath(unsigned slot);
 const std::u16string& WaveFilterPath(unsigned slot);
 // The adapter device of the card in `slot` (for the kernel-side wave client).
 PDEVICE_OBJECT AdapterDevice(unsigned slot);
+// True when the environment variable `name` (a harness's switch) starts with "1".
+bool EnvFlag(const char* name);
 
 }  // namespace fuzz

@@ -356,8 +356,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* trace = std::getenv("KESTRUNE_FUZZ_TRACE");
-    g_trace = trace && *trace == '1';
+    g_trace = fuzz::EnvFlag("KESTRUNE_FUZZ_TRACE");
     fuzz::StartMachine();
     return 0;
 }

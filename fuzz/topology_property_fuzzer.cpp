@@ -2,7 +2,6 @@
 // send them. Each input is a program of requests (ks_property_request.h gives the format of one),
 // each with any set (mostly the ones the filter answers), id, verb, node, channel and instance
 // bytes, any property and value lengths, and pointers into, across and outside the user ranges.
-#include <cstdlib>
 
 #include "fuzz_machine.h"
 #include "ks_property_request.h"
@@ -21,8 +20,7 @@ fuzz::PropertyTargets g_targets{g_filters, fuzz::kCards, kSets, 6, 40, false};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* huge = std::getenv("KESTRUNE_FUZZ_HUGE_LENGTHS");
-    g_targets.hugeLengths = huge && *huge == '1';
+    g_targets.hugeLengths = fuzz::EnvFlag("KESTRUNE_FUZZ_HUGE_LENGTHS");
     fuzz::OpenCardFilters(fuzz::TopologyFilterPath, g_filters);
     return 0;
 }

@@ -4,7 +4,6 @@
 // miniport handles, and the pins' connection state. Each input is a program of requests in the
 // format of ks_property_request.h; its handle byte picks a filter (0-2), a render pin (3-5) or a
 // capture pin (6-8).
-#include <cstdlib>
 
 #include "fuzz_machine.h"
 #include "ks_property_request.h"
@@ -23,8 +22,7 @@ fuzz::PropertyTargets g_targets{g_handles, 3 * fuzz::kCards, kSets, 6, 6, false}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* huge = std::getenv("KESTRUNE_FUZZ_HUGE_LENGTHS");
-    g_targets.hugeLengths = huge && *huge == '1';
+    g_targets.hugeLengths = fuzz::EnvFlag("KESTRUNE_FUZZ_HUGE_LENGTHS");
     fuzz::OpenCardFilters(fuzz::WaveFilterPath, g_handles);
     fuzz::CreateCardPins(g_handles, 2, g_handles + fuzz::kCards);      // render
     fuzz::CreateCardPins(g_handles, 0, g_handles + 2 * fuzz::kCards);  // capture
