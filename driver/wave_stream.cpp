@@ -12,7 +12,6 @@ BOOLEAN g_bSilenceHold = TRUE;
 namespace {
 
 constexpr ULONG kMt = CARD_BANK_MULTITRACK;
-constexpr ULONG kFormatHeadSize = 82;
 
 struct EngineRegisters {
     ULONG address, size, period;
