@@ -7,12 +7,7 @@
 // start-up is the module's load entry.
 #pragma once
 
-#include "ntdef.h"
-
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-using HMODULE = HINSTANCE;
-using FARPROC = void (*)();
+#include "windef.h"
 
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1

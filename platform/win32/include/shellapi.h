@@ -1,12 +1,7 @@
 // The shell's program start, as the system's programs call it.
 #pragma once
 
-#include "ntdef.h"
-
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-struct HWND__;
-using HWND = HWND__*;
+#include "windef.h"
 
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1

@@ -79,6 +79,8 @@ BOOL CancelIo(HANDLE hFile);
 BOOL DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
                      HANDLE* lpTargetHandle, DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions);
 HANDLE GetCurrentProcess();
+// The calling thread's process (the machine's first process until programs run as processes).
+DWORD GetCurrentProcessId();
 
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);

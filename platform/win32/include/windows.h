@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ntdef.h"
+#include "windef.h"
 #include "winbase.h"
 #include "winerror.h"
 #include "winioctl.h"

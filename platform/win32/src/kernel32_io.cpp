@@ -158,6 +158,7 @@ BOOL CancelIo(HANDLE handle) {
 }
 
 HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
+DWORD GetCurrentProcessId() { return 4; }
 
 BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, HANDLE* target, DWORD, BOOL, DWORD options) {
     UserObject object;
