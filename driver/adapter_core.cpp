@@ -85,6 +85,7 @@ NTSTATUS CAdapterCore::Init(IResourceList* resources, PDEVICE_OBJECT device) {
     m_pHardware->InitAc97Codec();
     m_pHardware->InitDacCodec();
     m_pHardware->InitReceiver();
+    m_pHardware->InitControls();
     RestoreSettings();
     m_pHardware->Ac97Write(0x02, 0);
 

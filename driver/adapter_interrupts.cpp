@@ -39,7 +39,9 @@ NTSTATUS CAdapterCore::AdapterIsr(IInterruptSync*, PVOID context) {
             if (engineHoldsDma) KeInsertQueueDpc(&adapter->m_PeriodDpc, nullptr, nullptr);
             else wave->NotifySlot(0);
             hw->WriteRegister(kMt, 0x00, 0x01, 1);
-            if (hw->m_bSpdifCopy) hw->WriteRegister(kMt, 0x00, 0x80, 1);
+            // The S/PDIF engine's period is this one's while it mirrors the front pair; while a
+            // slot-1 stream owns the engine its period is that stream's, left for the next call.
+            if (hw->m_bSpdifCopy && !hw->m_bSpdifNonAudio) hw->WriteRegister(kMt, 0x00, 0x80, 1);
         } else if (s & 0x80) {
             hw->WriteRegister(kMt, 0x00, 0x80, 1);
             wave->NotifySlot(1);

@@ -234,7 +234,8 @@ NTSTATUS CAsioEngine::ClearChannels() {
 }
 
 NTSTATUS CAsioEngine::SetInternalClock(PULONG reply) {
-    if (CCardHardware* hardware = m_pAdapter->GetHardware()) hardware->m_dwClockSource = 0;
+    // The card itself goes back to its own clock, at the rate the driver reports.
+    if (CCardHardware* hardware = m_pAdapter->GetHardware()) hardware->SetClockSource(0);
     *reply = 1;
     return STATUS_SUCCESS;
 }

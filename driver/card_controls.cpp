@@ -39,7 +39,34 @@ constexpr USHORT kSpdifStatusNonAudio = 0xA002;
 // Left and right 3-bit source fields of the five output pairs in the 32-bit routing register.
 constexpr ULONG kRouteLeftShift[5] = {0, 8, 11, 14, 17};
 constexpr ULONG kRouteRightShift[5] = {3, 20, 23, 26, 29};
+
+// The S/PDIF channel-status word of a rate while the output copies the front pair; false for a
+// rate the copy cannot carry.
+bool SpdifStatusOf(ULONG rate, USHORT* word) {
+    for (const SpdifStatusEntry& e : kSpdifStatus)
+        if (e.rate == rate) return *word = e.word, true;
+    return false;
+}
+// The rate field of the status word; the bits below it are the configuration's (SetSpdifConfig).
+constexpr USHORT kSpdifRateField = 0xF000;
 }  // namespace
+
+void CCardHardware::ProgramRate(ULONG Rate) {
+    const RateEntry* entry = FindRate(Rate);
+    if (!entry) return;
+    CodecWrite(dev::kCodecSpeed, dev::kSpeedNormal);
+    USHORT status = 0;
+    if (m_bSpdifNonAudio) {
+        WriteRegister(CARD_BANK_MULTITRACK, mt::kSpdifStatus, kSpdifStatusNonAudio, 2);
+    } else if (m_bSpdifCopy && SpdifStatusOf(Rate, &status)) {
+        // The rate's field, with the configuration bits below it as SetSpdifConfig set them.
+        WriteRegister(CARD_BANK_MULTITRACK, mt::kSpdifStatus, status | (m_dwSpdifConfig & 0xFFFF & ~ULONG(kSpdifRateField)), 2);
+    }
+    if (entry->fast) CodecWrite(dev::kCodecSpeed, dev::kSpeedDouble);
+    // The whole rate register: the code, and bit 4 clear (the internal clock).
+    WriteRegister(CARD_BANK_MULTITRACK, mt::kRate, entry->code, 1);
+    ModifyRegister(CARD_BANK_MULTITRACK, mt::kRateMode, mt::kRateHigh, (entry->high ? MODIFY_SET : 0) | MODIFY_LOCKED | 1);
+}
 
 NTSTATUS CCardHardware::SetSampleRate(ULONG Rate) {
     // Any clock source but 0 is the external clock, as SetClockSource programs it.
@@ -49,22 +76,10 @@ NTSTATUS CCardHardware::SetSampleRate(ULONG Rate) {
 
     // A rate that would be refused is refused before anything reaches the card, so that the card
     // and the stored rate always agree.
-    const RateEntry* entry = FindRate(Rate);
-    if (!entry) return STATUS_INVALID_PARAMETER;
-    USHORT spdifWord = kSpdifStatusNonAudio;
-    if (!m_bSpdifNonAudio && m_bSpdifCopy) {
-        const SpdifStatusEntry* status = nullptr;
-        for (const SpdifStatusEntry& e : kSpdifStatus)
-            if (e.rate == Rate) status = &e;
-        if (!status) return STATUS_INVALID_PARAMETER;
-        spdifWord = status->word;
-    }
-
-    CodecWrite(dev::kCodecSpeed, dev::kSpeedNormal);
-    if (m_bSpdifNonAudio || m_bSpdifCopy) WriteRegister(CARD_BANK_MULTITRACK, mt::kSpdifStatus, spdifWord, 2);
-    if (entry->fast) CodecWrite(dev::kCodecSpeed, dev::kSpeedDouble);
-    WriteRegister(CARD_BANK_MULTITRACK, mt::kRate, entry->code, 1);
-    ModifyRegister(CARD_BANK_MULTITRACK, mt::kRateMode, mt::kRateHigh, (entry->high ? MODIFY_SET : 0) | MODIFY_LOCKED | 1);
+    if (!FindRate(Rate)) return STATUS_INVALID_PARAMETER;
+    USHORT status;
+    if (!m_bSpdifNonAudio && m_bSpdifCopy && !SpdifStatusOf(Rate, &status)) return STATUS_INVALID_PARAMETER;
+    ProgramRate(Rate);
     m_dwCurrentRate = Rate;
     SetDirty();
     return STATUS_SUCCESS;
@@ -83,6 +98,9 @@ void CCardHardware::SetClockSource(ULONG Source) {
         ModifyRegister(CARD_BANK_MULTITRACK, mt::kRate, mt::kRateFromSpdif, MODIFY_SET | MODIFY_LOCKED | 1);
         ModifyRegister(CARD_BANK_MULTITRACK, mt::kRateMode, mt::kRateHigh, MODIFY_LOCKED | 1);
     } else {
+        // Back on its own clock the card runs at the rate the driver reports, which the measurement
+        // of the external clock may have changed meanwhile.
+        ProgramRate(m_dwCurrentRate);
         ModifyRegister(CARD_BANK_MULTITRACK, mt::kRate, mt::kRateFromSpdif, MODIFY_LOCKED | 1);
         // Outputs fed from the digital input need its clock.
         if (m_dwOut0Source == 2) SetOut0Source(0);

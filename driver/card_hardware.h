@@ -96,6 +96,9 @@ public:
     void InitAc97Codec();
     void InitDacCodec();
     void InitReceiver();
+    // The controls' start values that reach the codec and the receiver (the rate, the digital
+    // input), once every device is out of reset.
+    void InitControls();
 
     // --- Sample rate, clock, S/PDIF, routing (card_controls.cpp) ---
     NTSTATUS SetSampleRate(ULONG Rate);
@@ -206,6 +209,9 @@ private:
     void AcquireSerialBus(PKIRQL OldIrql) { KeAcquireSpinLock(&m_SerialBusLock, OldIrql); }
     void ReleaseSerialBus(KIRQL OldIrql) { KeReleaseSpinLock(&m_SerialBusLock, OldIrql); }
 
+    // The rate's code, rate mode, codec speed and S/PDIF status on the card (nothing for a rate
+    // outside the table); the caller has checked that the rate may be set.
+    void ProgramRate(ULONG Rate);
     USHORT DacRegisterValue(ULONG Index) const;
     UCHAR Ac97Register(ULONG Input) const;
     void OpenMeasureWindow();

@@ -1,6 +1,8 @@
 // CCardHardware: the start-up sequences of the controller, the GPIO lines and the devices behind
 // them. The adapter runs them in the order InitHardware, InitGpio, InitAc97Codec, InitDacCodec,
-// InitReceiver at start, and all but the first again after a return to full power.
+// InitReceiver, InitControls at start, and InitGpio to InitReceiver again after a return to full
+// power. No frame goes out on the shared serial lines before InitGpio has set both chip selects
+// idle, and none reaches a device before its own start-up has taken it out of reset.
 #include "card_hardware.h"
 
 #include "card_registers.h"
@@ -20,8 +22,10 @@ struct CodecRegisterValue {
     UCHAR reg;
     USHORT value;
 };
-// The codec registers the start-up programs after the levels and the record source.
-constexpr CodecRegisterValue kDacCodecTail[] = {{24, 0}, {27, 0}, {28, 11}, {29, 9}, {dev::kCodecSpeed, dev::kSpeedNormal}};
+// The codec registers the start-up programs after the levels and the record source. The ADC input
+// selector (27) is not among them: the record source has just set it, and the codec must record
+// what the driver reports.
+constexpr CodecRegisterValue kDacCodecTail[] = {{24, 0}, {28, 11}, {29, 9}, {dev::kCodecSpeed, dev::kSpeedNormal}};
 
 struct ReceiverRegisterValue {
     UCHAR reg;
@@ -45,11 +49,16 @@ void CCardHardware::InitHardware() {
     WriteRegister(CARD_BANK_CONTROLLER, ctl::kInterruptStatus, 0, 1);
     WriteRegister(CARD_BANK_CONTROLLER, ctl::kInterruptMask, 0xFE, 1);
 
-    SetSampleRate(m_dwDefaultRate);
+    // Register settings only: the rate and the digital input reach the codec and the receiver, which
+    // are not ready yet (InitControls).
     SetSpdifConfig(0);
     SetSpdifSource(2);
-    SetDigInSource(0);
     SetFrontJack(0);
+}
+
+void CCardHardware::InitControls() {
+    SetSampleRate(m_dwDefaultRate);
+    SetDigInSource(0);
 }
 
 void CCardHardware::InitGpio() {
@@ -57,6 +66,10 @@ void CCardHardware::InitGpio() {
     WriteRegister(CARD_BANK_CONTROLLER, ctl::kGpioWriteMaskHigh, 0, 1);
     WriteRegister(CARD_BANK_CONTROLLER, ctl::kGpioDirection, IsTessaly() ? gpio::kDirectionTessaly : gpio::kDirection, 4);
     KeStallExecutionProcessor(100);
+    // The lines became outputs with the shadow's levels: neither serial device may listen to the
+    // shared lines before it is addressed.
+    WriteGpio(gpio::Bit(gpio::kDacSelect) | gpio::Bit(gpio::kReceiverSelect),
+              gpio::Bit(gpio::kDacSelect) | gpio::Bit(gpio::kReceiverSelect));
     PulseResetLine(gpio::kAc97Reset);
     SetLine(gpio::kRemoteEnable, TRUE);
 }

@@ -83,6 +83,9 @@ TEST(AdapterSettingsTest, AnEmptySettingsKeyGivesTheDefaults) {
         EXPECT_EQ(hw->m_Ac97Mute[input], 0) << input;
     }
     EXPECT_EQ(hw->m_dwSpdifSource, 2u);
+    // The codec records what the record source reports: the stereo mix.
+    EXPECT_EQ(hw->m_dwRecordSource, 7u);
+    EXPECT_EQ(pc.Machine().CardModel(0).Dac().Register(27), 0x44);
     ULONG frames = 0;
     CardFromNumber(1)->GetAsioEngine()->GetAsioBufferSize(&frames);
     EXPECT_EQ(frames, 1024u);
@@ -223,6 +226,7 @@ struct IsrCase {
     const char* what;
     bool asio;
     bool spdifCopy;
+    bool slot1Stream;    // a slot-1 stream owns the S/PDIF engine
     ULONG dmaStatus;     // multi-track 0x00 bits raised
     ULONG extraStatus;   // controller 0x02 bits raised besides (0x80: the MIDI port's receive)
     int notifiedSlot0;
@@ -232,12 +236,13 @@ struct IsrCase {
 
 TEST_F(AdapterTest, TheInterruptRoutineHandsEachPeriodToItsClient) {
     const IsrCase cases[] = {
-        {"play with no engine", false, false, 0x01, 0, 1, 0, 0},
-        {"play with ASIO acquired goes to the DPC", true, false, 0x01, 0, 0, 0, 0},
-        {"play and record together", false, false, 0x03, 0, 1, 1, 0},
-        {"play with the S/PDIF copy acknowledges both", false, true, 0x81, 0, 1, 0, 0},
-        {"a DMA FIFO error alone is acknowledged", false, false, 0x08, 0, 0, 0, 0},
-        {"the second play engine", false, false, 0x10, 0, 0, 0, 1},
+        {"play with no engine", false, false, false, 0x01, 0, 1, 0, 0},
+        {"play with ASIO acquired goes to the DPC", true, false, false, 0x01, 0, 0, 0, 0},
+        {"play and record together", false, false, false, 0x03, 0, 1, 1, 0},
+        {"play with the S/PDIF copy acknowledges both", false, true, false, 0x81, 0, 1, 0, 0},
+        {"a slot-1 period pending with play keeps its own", false, true, true, 0x81, 0, 1, 0, 1},
+        {"a DMA FIFO error alone is acknowledged", false, false, false, 0x08, 0, 0, 0, 0},
+        {"the second play engine", false, false, false, 0x10, 0, 0, 0, 1},
     };
     CCardHardware* hw = Adapter()->GetHardware();
     for (const IsrCase& c : cases) {
@@ -245,6 +250,7 @@ TEST_F(AdapterTest, TheInterruptRoutineHandsEachPeriodToItsClient) {
         for (auto& n : g_NotifiedSlots) n = 0;
         hw->m_bAsioActive = c.asio;
         hw->m_bSpdifCopy = c.spdifCopy;
+        hw->m_bSpdifNonAudio = c.slot1Stream;
         hw->m_bRecordBusy = 1;
         hw->WriteRegister(2, 0x03, 0x00, 1);  // every multi-track interrupt let through
         hw->WriteRegister(1, 0x01, 0x00, 1);
@@ -258,6 +264,7 @@ TEST_F(AdapterTest, TheInterruptRoutineHandsEachPeriodToItsClient) {
         EXPECT_FALSE(machine.CardModel(0).InterruptAsserted());
     }
     hw->m_bAsioActive = 0;
+    hw->m_bSpdifNonAudio = 0;
 }
 
 TEST_F(AdapterTest, TheMidiReceiveInterruptIsDeclinedWithTheDmaEventLeftPending) {

@@ -160,6 +160,30 @@ TEST_F(ControlDeviceTest, SetsReachTheCardAndTheSettings) {
     CloseHandle(h);
 }
 
+// Both ways back to the internal clock program the card with the rate the driver reports, which the
+// external clock's measurement set meanwhile.
+TEST_F(ControlDeviceTest, BackToTheInternalClockTheCardRunsAtTheReportedRate) {
+    HANDLE h = Open();
+    CCardHardware* hw = CardFromNumber(1)->GetHardware();
+    auto& card = machine.CardModel(0);
+    for (bool asio : {false, true}) {
+        SCOPED_TRACE(asio ? "ICEAPI_ASIO_SETINTERNALCLOCK" : "ICEAPI_CLOCKSOURCE");
+        BOOL ok;
+        CardRequest(h, ICEAPI_SAMPLERATE, 1, 1, 0, 44100, &ok);
+        ASSERT_TRUE(ok);
+        CardRequest(h, ICEAPI_CLOCKSOURCE, 1, 1, 0, 1, &ok);
+        hw->m_dwExternalRate = hw->m_dwCurrentRate = 48000;  // as the measurement leaves them
+        if (asio) EXPECT_EQ(AsioRequest(h, ICEAPI_ASIO_SETINTERNALCLOCK), 1u);
+        else CardRequest(h, ICEAPI_CLOCKSOURCE, 1, 1, 0, 0, &ok);
+        EXPECT_EQ(CardRequest(h, ICEAPI_CLOCKSOURCE, 1, 0, 0, 0).Value, 0u);
+        EXPECT_EQ(CardRequest(h, ICEAPI_SAMPLERATE, 1, 0, 0, 0).Value, 48000u);
+        EXPECT_EQ(AsioRequest(h, ICEAPI_ASIO_GETSAMPLERATE), 48000u);
+        EXPECT_EQ(card.Peek(pf::card::Bank::MultiTrack, 0x01, 1), 0u);
+        EXPECT_EQ(card.SampleRate(), 48000u);
+    }
+    CloseHandle(h);
+}
+
 // Every selector of the level and mute requests (pairs 0-5, sides 1-3) reaches its codec
 // registers: its channels' registers, all eight channels for the master pair, the raw ADC gain
 // registers for pair 5.

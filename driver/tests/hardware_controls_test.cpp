@@ -91,7 +91,7 @@ const ControlCase kCases[] = {
      [](CCardHardware& hw, Card&) { EXPECT_EQ(hw.m_dwClockSource, 1u); }, 0},
     {"InternalClockTakesTheOutputsOffTheDigitalInput",
      [](CCardHardware& hw) { hw.SetClockSource(1), hw.SetOut0Source(2); }, Do([](CCardHardware& hw) { hw.SetClockSource(0); }),
-     STATUS_SUCCESS, CodecWrites{}, {{M, 0x01, 1, 8}, {M, 0x2C, 4, 0}},
+     STATUS_SUCCESS, CodecWrites{{23, 0x12}}, {{M, 0x01, 1, 8}, {M, 0x2C, 4, 0}},
      [](CCardHardware& hw, Card&) { EXPECT_EQ(hw.m_dwOut0Source, 0u); }, 0},
     {"OutputsFromTheAdc", Nothing, Do([](CCardHardware& hw) { hw.SetOut0Source(1); }), STATUS_SUCCESS, CodecWrites{},
      {{M, 0x2C, 4, 2u | 3u << 3 | 2u << 8 | 2u << 11 | 2u << 14 | 2u << 17 | 3u << 20 | 3u << 23 | 3u << 26 | 3u << 29}},
@@ -319,6 +319,20 @@ TEST_F(HardwareRateTable, EveryRateProgramsItsCodeSpeedAndStatus) {
             EXPECT_EQ(rig.card.SampleRate(), row.rate) << "the card's sample clock follows";
         }
     }
+}
+
+TEST_F(HardwareRateTable, ARateChangeKeepsTheSpdifConfigurationBits) {
+    CardRig rig(Edition::Lumo, kCtrlBaseA, kMtBaseA);
+    rig.Start();
+    rig.hw->SetSpdifConfig(0x1000B);  // the copy on, with configuration bits 0, 1 and 3
+    ASSERT_EQ(rig.Peek(M, 0x3C, 2), 0x000Bu);
+    for (auto [rate, word] : {std::pair{48000u, 0x2000u}, {96000u, 0x5000u}, {44100u, 0x0000u}}) {
+        ASSERT_EQ(rig.hw->SetSampleRate(rate), STATUS_SUCCESS);
+        EXPECT_EQ(rig.Peek(M, 0x3C, 2), word | 0x000Bu) << rate;
+    }
+    rig.hw->SetClockSource(1);
+    rig.hw->SetClockSource(0);  // the rate programmed again on the way back
+    EXPECT_EQ(rig.Peek(M, 0x3C, 2), 0x000Bu);
 }
 
 TEST(HardwareRates, SupportedRatesAreTheThirteenOfTheAsioEngine) {

@@ -79,6 +79,7 @@ void CardRig::Start() {
     hw->InitAc97Codec();
     hw->InitDacCodec();
     hw->InitReceiver();
+    hw->InitControls();
     hw->Ac97Write(0x02, 0);
 }
 

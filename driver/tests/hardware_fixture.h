@@ -105,7 +105,7 @@ public:
     CardRig& operator=(const CardRig&) = delete;
 
     // The adapter's start-up order: InitHardware, InitGpio, InitAc97Codec, InitDacCodec,
-    // InitReceiver, then the AC'97 master volume.
+    // InitReceiver, InitControls, then the AC'97 master volume.
     void Start();
     // Every log of the card emptied, so that a test sees only what follows.
     void ClearLogs();

@@ -30,28 +30,32 @@ TEST_P(EditionStart, LeavesEveryDeviceInItsWorkingState) {
     const bool tessaly = GetParam().edition == Edition::Tessaly;
     CardRig rig(GetParam().edition, kCtrlBaseA, kMtBaseA);
     rig.hw->InitHardware();
-    // Before the GPIO set-up the bus routines' direction writes already drive lines 16-23, and the
-    // receiver's select line starts low with the shadow: the codec frame's clocks run into the
-    // receiver's frame, whose last 24 bits still make the intended write.
-    ASSERT_EQ(rig.card.ReceiverSerial().Log().size(), 1u);
-    EXPECT_EQ(rig.card.ReceiverSerial().Log()[0].faults, pf::card::SerialFault::ExtraBits);
-    EXPECT_EQ(rig.card.Receiver().Writes(), (std::vector<pf::card::SpdifReceiver::RegisterWrite>{{2, 0x01}}));
-    rig.ClearLogs();
+    // The controller's defaults only: no frame on the shared lines before they are set up.
+    EXPECT_TRUE(rig.card.DacSerial().Log().empty());
+    EXPECT_TRUE(rig.card.ReceiverSerial().Log().empty());
+    EXPECT_TRUE(rig.card.TwoWire().Log().empty());
     rig.hw->InitGpio();
     rig.hw->InitAc97Codec();
     rig.hw->InitDacCodec();
     rig.hw->InitReceiver();
+    rig.hw->InitControls();
     rig.hw->Ac97Write(0x02, 0);
+    // Every frame well-formed and taken from the first on: each device out of reset when its first
+    // frame comes.
     rig.ExpectBusesWellFormed();
+    EXPECT_FALSE(rig.card.DacSerial().Log().empty());
+    EXPECT_FALSE(rig.card.ReceiverSerial().Log().empty());
 
     struct Reg {
         unsigned reg, value;
     };
     // DAC/ADC codec: channels 0-7 at full level, the master registers untouched, the gain of the
-    // stereo-mix slot (0), the selector as the start-up tail leaves it.
+    // stereo-mix slot (0), the selector of the stereo mix that the record source reports.
+    EXPECT_EQ(rig.hw->m_dwRecordSource, 7u);
+    const unsigned stereoMix = tessaly ? 0x77 : 0x44;
     const std::vector<Reg> codec = {{0, 0x1FF}, {1, 0x1FF}, {2, 0x1FF}, {3, 0x1FF}, {4, 0x1FF}, {5, 0x1FF}, {6, 0x1FF},
                                     {7, 0x1FF}, {8, 0},     {9, 0},     {23, 0x12}, {24, 0},    {25, 0},    {26, 0},
-                                    {27, 0},    {28, 11},   {29, 9}};
+                                    {27, stereoMix}, {28, 11}, {29, 9}};
     for (const Reg& r : codec) EXPECT_EQ(rig.card.Dac().Register(r.reg), r.value) << "codec register " << r.reg;
     EXPECT_FALSE(rig.card.Dac().InReset());
 

@@ -127,6 +127,26 @@ TEST_F(MeasureTest, ClockGoingInternalDuringAWindowStopsItsDma) {
     EXPECT_EQ(rig.hw->m_dwExternalRate, 0u);
 }
 
+TEST_F(MeasureTest, BackOnTheInternalClockTheCardRunsAtTheRateTheDriverReports) {
+    struct Case {
+        ULONG external;
+        unsigned code, speed;
+    };
+    for (const Case& c : {Case{48000, 0, 0x12}, Case{96000, 7, 0x1A}}) {
+        SCOPED_TRACE(c.external);
+        ASSERT_EQ(rig.hw->SetSampleRate(44100), STATUS_SUCCESS);
+        Calibrated();
+        for (int i = 0; i < 4; ++i) Window(FramesAt(c.external));
+        ASSERT_EQ(rig.hw->m_dwCurrentRate, c.external);
+        rig.ClearLogs();
+        rig.hw->SetClockSource(0);
+        EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x01), c.code) << "the rate's code, on the internal clock";
+        EXPECT_EQ(rig.card.SampleRate(), c.external);
+        EXPECT_EQ(rig.card.Dac().Register(23), c.speed);
+        EXPECT_EQ(rig.hw->m_dwCurrentRate, c.external);
+    }
+}
+
 TEST_F(MeasureTest, NoWaveMiniportNoMeasurement) {
     rig.adapter.SetWaveMiniport(nullptr);
     rig.ClearLogs();

@@ -30,6 +30,7 @@ public:
         m_pHardware->InitAc97Codec();
         m_pHardware->InitDacCodec();
         m_pHardware->InitReceiver();
+        m_pHardware->InitControls();
         g_hardware = m_pHardware;
         return STATUS_SUCCESS;
     }
