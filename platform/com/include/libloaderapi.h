@@ -23,6 +23,12 @@ BOOL FreeLibrary(HMODULE hLibModule);
 // Threads are never announced to modules here; the call only checks the handle.
 BOOL DisableThreadLibraryCalls(HMODULE hLibModule);
 
+namespace pf {
+// The dlopen handle behind a module handle, null for a handle the loader did not give out. The
+// resource reader finds a module's compiled resources through it.
+void* ModuleSystemHandle(HMODULE module);
+}  // namespace pf
+
 #ifdef UNICODE
 #define LoadLibrary LoadLibraryW
 #else

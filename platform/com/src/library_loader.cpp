@@ -111,3 +111,9 @@ BOOL DisableThreadLibraryCalls(HMODULE module) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
 }
+
+void* pf::ModuleSystemHandle(HMODULE module) {
+    std::lock_guard lk(g_lock);
+    LoadedModule* entry = Find(module);
+    return entry ? entry->dl : nullptr;
+}

@@ -6,4 +6,6 @@
 #include "winbase.h"
 #include "winerror.h"
 #include "winioctl.h"
+#include "winnls.h"
 #include "winreg.h"
+#include "resourceapi.h"

@@ -1,0 +1,19 @@
+// Ids of the resource tests' module, shared by its script and the tests.
+#define IDD_SETTINGS 102
+#define IDC_BUFFER_GROUP 1001
+#define IDC_BUFFER_SIZE 1000
+#define IDC_NOTE 1002
+#define IDC_LOGO 1003
+#define IDC_CHANNEL 1004
+#define IDR_TRAY_MENU 162
+#define ID_TRAY_SHOW 163
+#define ID_TRAY_EXIT 164
+#define ID_TRAY_MUTE 165
+#define IDR_KEYS 170
+#define IDB_LOGO 130
+#define IDI_APP 128
+#define IDC_HAND 140
+#define IDS_TITLE 129
+#define IDS_ENGLISH_ONLY 130
+#define IDS_SHOW 1074
+#define IDS_GERMAN_BLOCK_ONLY 1079
