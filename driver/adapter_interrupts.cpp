@@ -62,7 +62,8 @@ NTSTATUS CAdapterCore::AdapterIsr(IInterruptSync*, PVOID context) {
         if (s & 0x02) {
             ++hw->m_dwRecordIrqCount;
             hw->WriteRegister(kMt, 0x00, 0x02, 1);
-            if (!engineHoldsDma && hw->m_bRecordBusy) wave->NotifySlot(2);
+            // The ASIO engine takes the record engine with the play engine; GSIF only plays.
+            if (!hw->m_bAsioActive && hw->m_bRecordBusy) wave->NotifySlot(2);
         } else {
             hw->WriteRegister(kMt, 0x00, 0x04, 1);
             if (hw->m_bRecordBusy) wave->NotifySlot(3);

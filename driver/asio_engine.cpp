@@ -20,6 +20,8 @@ constexpr ULONG kRecordChannel = 2;  // ... and its record DMA channel from the 
 constexpr ULONG kMt = CARD_BANK_MULTITRACK;
 constexpr ULONG kStartReadLimit = 5001;
 constexpr ULONG kStartLead = 384;  // record words the record DMA runs ahead before play starts
+// The card's engines a client takes with the ASIO engine: multichannel play and record.
+constexpr ULONG kAsioEngines = CARD_ENGINE_PLAY | CARD_ENGINE_RECORD;
 
 // Words a DMA engine has left in its buffer, from its remaining-count register.
 ULONG RemainingWords(CCardHardware* hw, ULONG reg) {
@@ -102,12 +104,19 @@ bool CAsioEngine::LayOutHalves() {
 NTSTATUS CAsioEngine::AcquireAsio(UCHAR value, PFILE_OBJECT owner) {
     // Another handle may neither take nor drop an engine that a client holds.
     if (m_bAcquired && m_pOwner != owner) return STATUS_DEVICE_BUSY;
+    CCardHardware* hardware = m_pAdapter->GetHardware();
+    // The card's play and record engines become this engine's, unless a wave stream or a GSIF host
+    // holds one of them.
+    if (value && hardware && !NT_SUCCESS(hardware->ClaimEngines(kAsioEngines, this))) return STATUS_DEVICE_BUSY;
     // The owner dropping (or taking anew) a running engine: its DMA stops first, so that no DMA
     // runs on for nobody and no busy flag stays behind.
     if (m_bRunning) StopAsio();
     m_bAcquired = value;
     m_pOwner = value ? owner : nullptr;
-    if (CCardHardware* hardware = m_pAdapter->GetHardware()) hardware->m_bAsioActive = value;
+    if (hardware) {
+        hardware->m_bAsioActive = value;
+        if (!value) hardware->ReleaseEngines(kAsioEngines, this);
+    }
     m_bRunning = 0;
     return STATUS_SUCCESS;
 }
@@ -265,7 +274,10 @@ NTSTATUS CAsioEngine::ReleaseAsio() {
     RtlZeroMemory(m_InputEnable, sizeof m_InputEnable);
     m_bAcquired = 0;
     m_pOwner = nullptr;
-    if (CCardHardware* hardware = m_pAdapter->GetHardware()) hardware->m_bAsioActive = 0;
+    if (CCardHardware* hardware = m_pAdapter->GetHardware()) {
+        hardware->m_bAsioActive = 0;
+        hardware->ReleaseEngines(kAsioEngines, this);
+    }
     return STATUS_SUCCESS;
 }
 

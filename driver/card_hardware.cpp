@@ -24,6 +24,9 @@ CCardHardware::CCardHardware(IAdapterCore* Adapter) : m_pAdapter(Adapter) {
     m_GsifConfig.Multiclient = 0;
     m_bRemoteCmd = 0;
     KeInitializeSpinLock(&m_SerialBusLock);
+    for (PVOID& owner : m_EngineOwner) owner = nullptr;
+    KeInitializeSpinLock(&m_EngineLock);
+    m_bTrackedDma = 0;
 }
 
 void* CCardHardware::operator new(size_t Size, POOL_TYPE PoolType, ULONG Tag) noexcept {
@@ -130,14 +133,16 @@ void CCardHardware::PulseResetLine(int Line) {
 // --- DMA ---
 
 namespace {
-// The busy flag a DMA bit belongs to: play engines, or the two record engines.
+constexpr ULONG kPlayDmaBits = 0x01 | 0x10 | 0x20 | 0x40 | 0x80;
+constexpr ULONG kRecordDmaBits = 0x02 | 0x04;
+
+// The busy flags follow the DMA bits that clients started: play engines, or the two record engines.
 void TrackBusy(CCardHardware& hw, ULONG Mask, ULONG Mirror, UCHAR Busy) {
-    switch (Mask) {
-    case 0x01: case 0x10: case 0x20: case 0x40: case 0x80: hw.m_bPlayBusy = Busy; break;
-    case 0x02: case 0x04: hw.m_bRecordBusy = Busy; break;
-    default: break;
-    }
-    if (Mirror == mt::kDmaSpdifPlay) hw.m_bPlayBusy = Busy;
+    ULONG bits = Mask & (kPlayDmaBits | kRecordDmaBits);
+    if (Mirror == mt::kDmaSpdifPlay) bits |= Mirror;
+    hw.m_bTrackedDma = UCHAR(Busy ? (hw.m_bTrackedDma | bits) : (hw.m_bTrackedDma & ~bits));
+    if (bits & kPlayDmaBits) hw.m_bPlayBusy = (hw.m_bTrackedDma & kPlayDmaBits) ? 1 : 0;
+    if (bits & kRecordDmaBits) hw.m_bRecordBusy = (hw.m_bTrackedDma & kRecordDmaBits) ? 1 : 0;
 }
 }  // namespace
 
@@ -156,7 +161,7 @@ NTSTATUS CCardHardware::StartDma(ULONG Mask, ULONG Mirror, ULONG Slot, ULONG Res
     if (start & Mask) {
         // Already running (the rate measurement runs the record DMA on its own): a client that
         // starts it now owns it all the same, so that the measurement leaves it running.
-        if (Slot != DMA_UNTRACKED) TrackBusy(*this, Mask, Mirror, 1);
+        if (Slot != DMA_UNTRACKED) TrackBusy(*this, Mask, mirror ? Mirror : DMA_NO_MIRROR, 1);
         Unlock();
         return STATUS_SUCCESS;
     }
@@ -167,7 +172,7 @@ NTSTATUS CCardHardware::StartDma(ULONG Mask, ULONG Mirror, ULONG Slot, ULONG Res
     if (mirror) running |= Mirror;
     WriteRegister(CARD_BANK_MULTITRACK, mt::kInterruptMask, Restart ? 0xFE : ~running & 0xFF, 1);
     WriteRegister(CARD_BANK_MULTITRACK, mt::kDmaStart, running, 1);
-    if (Slot != DMA_UNTRACKED) TrackBusy(*this, Mask, Mirror, 1);
+    if (Slot != DMA_UNTRACKED) TrackBusy(*this, Mask, mirror ? Mirror : DMA_NO_MIRROR, 1);
     Unlock();
     return STATUS_SUCCESS;
 }
@@ -188,6 +193,6 @@ void CCardHardware::StopDma(ULONG Mask, ULONG Mirror, ULONG Slot) {
     // With every multi-track interrupt masked, the controller masks the block's interrupt too.
     if (((masked | Mask) & 0xFF) == 0xFF && !(control & ctl::kIntMultiTrack))
         WriteRegister(CARD_BANK_CONTROLLER, ctl::kInterruptMask, control | ctl::kIntMultiTrack, 1);
-    if (Slot != DMA_UNTRACKED) TrackBusy(*this, Mask, Mirror, 0);
+    if (Slot != DMA_UNTRACKED) TrackBusy(*this, Mask, mirror ? Mirror : DMA_NO_MIRROR, 0);
     Unlock();
 }

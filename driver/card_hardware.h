@@ -30,6 +30,16 @@ inline constexpr ULONG MODIFY_LOCKED = 0x40;  // between the adapter's Lock and 
 inline constexpr ULONG DMA_NO_MIRROR = 0xFFFFFFFF;
 inline constexpr ULONG DMA_UNTRACKED = 0xFFFFFFFF;
 
+// The DMA engines a client takes whole, as bits of one mask: the multichannel play engine (with
+// its S/PDIF mirror), the S/PDIF play engine, the record engine of the ADC and that of the digital
+// input. Each is the engine of the wave slot with its number.
+inline constexpr ULONG CARD_ENGINE_PLAY = 0x01;
+inline constexpr ULONG CARD_ENGINE_SPDIF_PLAY = 0x02;
+inline constexpr ULONG CARD_ENGINE_RECORD = 0x04;
+inline constexpr ULONG CARD_ENGINE_DIGITAL_RECORD = 0x08;
+inline constexpr ULONG kCardEngineCount = 4;
+inline constexpr ULONG CardEngineOfSlot(ULONG Slot) { return Slot < kCardEngineCount ? 1u << Slot : 0; }
+
 // The edition id when the EEPROM never answered: no edition's.
 inline constexpr USHORT SSID_UNKNOWN = 0xFFFF;
 
@@ -72,6 +82,18 @@ public:
     // --- DMA (card_hardware.cpp) ---
     NTSTATUS StartDma(ULONG Mask, ULONG Mirror, ULONG Slot, ULONG Restart);
     void StopDma(ULONG Mask, ULONG Mirror, ULONG Slot);
+
+    // --- Engine ownership (card_engines.cpp) ---
+    // Each engine has at most one client (a wave stream, the ASIO engine, a GSIF stream), named by
+    // an address of its own. A client takes all the engines it asks for or none: STATUS_DEVICE_BUSY
+    // when another client holds one of them. Taking what it holds already succeeds.
+    NTSTATUS ClaimEngines(ULONG Engines, PVOID Client);
+    // Gives up those of the engines that the client holds; the others stay with their owners.
+    void ReleaseEngines(ULONG Engines, PVOID Client);
+    // Every one of the engines is the client's.
+    BOOLEAN HoldsEngines(ULONG Engines, PVOID Client);
+    // Some client holds one of the engines.
+    BOOLEAN EnginesTaken(ULONG Engines);
 
     // --- Buses (card_buses.cpp) ---
     // Two-wire transactions, each under the serial-bus lock. TwWrite: TRUE when all Count bytes
@@ -180,6 +202,12 @@ public:
 
     // The serial-bus lock (see the top of this file).
     KSPIN_LOCK m_SerialBusLock;
+    // The engines' owners, and the lock that makes each claim one step.
+    PVOID m_EngineOwner[kCardEngineCount];
+    KSPIN_LOCK m_EngineLock;
+    // The DMA bits that clients started (StartDma with a slot), which the busy flags sum up: one
+    // engine's stop leaves the flag of another that still runs.
+    UCHAR m_bTrackedDma;
 
 private:
     ULONG_PTR PortAddress(ULONG Bank, ULONG Offset);

@@ -89,7 +89,7 @@ void CCardHardware::PollExternalRate(ULONG Phase) {
     else if (m_bMeasureArmed) {
         if (!m_bRecordBusy) StopDma(mt::kDmaRecord, DMA_NO_MIRROR, DMA_UNTRACKED);
         // A record stream that opened meanwhile set the engine up for itself and stopped it.
-        const bool engineTaken = !m_bRecordBusyAtArm && WaveRecordStreamOpen(wave);
+        const bool engineTaken = !m_bRecordBusyAtArm && (EnginesTaken(CARD_ENGINE_RECORD) || WaveRecordStreamOpen(wave));
         if (m_bCalibrating && (ClientDmaRuns(*this) || !CalibrationRateHeld(*this))) {
             // A client started or the rate was written meanwhile: the window did not count at
             // 44.1 kHz throughout.
@@ -128,9 +128,10 @@ void CCardHardware::OpenMeasureWindow() {
         RestartCalibration(*this);
         return;
     }
-    // An open record stream that does not run yet has set the engine up for itself and starts it
-    // when it will: it is not the measurement's to program.
-    if (!m_bRecordBusy && WaveRecordStreamOpen(m_pAdapter->GetWaveMiniport())) return;
+    // An open record stream (or an acquired ASIO engine) that does not run yet has set the engine up
+    // for itself and starts it when it will: it is not the measurement's to program.
+    if (!m_bRecordBusy && (EnginesTaken(CARD_ENGINE_RECORD) || WaveRecordStreamOpen(m_pAdapter->GetWaveMiniport())))
+        return;
     m_bMeasureArmed = 1;
     m_dwRecordIrqCount = 0;
     if (m_bCalibrating && m_Measure.SampleIndex == 0) {

@@ -50,6 +50,7 @@ private:
     void GetInfo(PVOID record);
     void GetCaps(PVOID record);
     ULONG OpenGsifStream(const GSIF_OPEN* open);
+    ULONG OpenOnEngine(const GSIF_OPEN* open);  // the checks and the stream's set-up, engine held
     ULONG Start();
     void Stop();
     void Close();

@@ -40,7 +40,16 @@ void SetFlag(UCHAR& flag, UCHAR value) { std::atomic_ref<UCHAR>(flag).store(valu
 ULONG CGsifPort::OpenGsifStream(const GSIF_OPEN* open) {
     CCardHardware* hw = Hw();
     if (hw->m_bGsifOpen == 1) return 0;
+    // The multichannel play engine is the stream's from its open to its close: not while a wave
+    // stream or the ASIO engine holds it.
+    if (!NT_SUCCESS(hw->ClaimEngines(CARD_ENGINE_PLAY, this))) return GSIF_REFUSED;
+    const ULONG result = OpenOnEngine(open);
+    if (result != 0) hw->ReleaseEngines(CARD_ENGINE_PLAY, this);
+    return result;
+}
 
+ULONG CGsifPort::OpenOnEngine(const GSIF_OPEN* open) {
+    CCardHardware* hw = Hw();
     const ULONG rate = RateOf(open->Format);
     if (!rate) return GSIF_REFUSED;
     if (rate != hw->m_dwCurrentRate) {
@@ -103,7 +112,8 @@ ULONG CGsifPort::Start() {
     // the play DMA's allocation (checked again: the channel is the wave miniport's).
     CContigDmaChannel* play = PlayChannel(m_pContext->Adapter);
     const ULONG bps = hw->m_dwGsifBytesPerSample;
-    if (!hw->m_bGsifOpen || !play || (bps != 2 && bps != 4)) return GSIF_REFUSED;
+    if (!hw->m_bGsifOpen || !hw->HoldsEngines(CARD_ENGINE_PLAY, this) || !play || (bps != 2 && bps != 4))
+        return GSIF_REFUSED;
     const ULONG dmaBytes = hw->m_dwGsifBufferBytes * (bps == 2 ? 8 : 4);
     if (dmaBytes == 0 || dmaBytes > play->AllocatedBufferSize()) return GSIF_REFUSED;
 
@@ -125,7 +135,7 @@ ULONG CGsifPort::Start() {
 
 void CGsifPort::Stop() {
     CCardHardware* hw = Hw();
-    hw->StopDma(kPlayDmaBit, DMA_NO_MIRROR, 0);
+    if (hw->HoldsEngines(CARD_ENGINE_PLAY, this)) hw->StopDma(kPlayDmaBit, DMA_NO_MIRROR, 0);
     SetFlag(hw->m_bGsifRunning, 0);
 }
 
@@ -137,6 +147,7 @@ void CGsifPort::Close() {
     // A period DPC that saw the stream open has finished with the samples before they go.
     KeFlushQueuedDpcs();
     UnmapSamples();
+    hw->ReleaseEngines(CARD_ENGINE_PLAY, this);
 }
 
 void CGsifPort::Shutdown() {

@@ -3,6 +3,7 @@
 target_sources(qv1724ht_code PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/card_buses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/card_controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/card_engines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/card_hardware.cpp
   ${CMAKE_CURRENT_LIST_DIR}/card_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/card_levels.cpp

@@ -257,18 +257,18 @@ NTSTATUS CWaveMiniport::NewStream(PMINIPORTWAVECYCLICSTREAM* Stream, PUNKNOWN Ou
     *ServiceGroup = nullptr;
     CCardHardware* hw = Hardware();
     if (!hw) return STATUS_DEVICE_NOT_READY;
-    if (hw->m_bAsioActive) return STATUS_UNSUCCESSFUL;
     if (Pin != PIN_CAPTURE && Pin != PIN_RENDER) return STATUS_INVALID_PARAMETER;
     if (!DataFormat || DataFormat->FormatSize < kFormatHeadSize) return STATUS_INVALID_PARAMETER;
     const USHORT channels = WaveOf(DataFormat).nChannels;
-    m_wChannels = channels;
 
+    // The slot first, without touching the card: the engine may be another client's.
     ULONG slot;
+    ULONG pairs = m_dwPlayPairs;
     if (Pin == PIN_RENDER) {
         if (channels == 1 || channels == 2) {
             if (!m_StreamBySlot[0]) {
                 slot = 0;
-                m_dwPlayPairs = 1;
+                pairs = 1;
             } else if (m_dwPlayPairs == 1 && !m_StreamBySlot[1]) {
                 slot = 1;
             } else {
@@ -277,26 +277,41 @@ NTSTATUS CWaveMiniport::NewStream(PMINIPORTWAVECYCLICSTREAM* Stream, PUNKNOWN Ou
         } else if (channels == 4 || channels == 6 || channels == 8) {
             if (m_StreamBySlot[0]) return STATUS_INSUFFICIENT_RESOURCES;
             slot = 0;
-            m_dwPlayPairs = channels / 2;
+            pairs = channels / 2;
         } else {
             return STATUS_INVALID_PARAMETER;
-        }
-        if (slot == 0) {
-            hw->WriteRegister(CARD_BANK_MULTITRACK, kMtChannelCode, 4 - m_dwPlayPairs, 1);
-            hw->m_bPlayPairs = UCHAR(m_dwPlayPairs);
         }
     } else {
         slot = hw->m_bDigitalRecord ? 3 : 2;
         if (m_StreamBySlot[slot]) return STATUS_INSUFFICIENT_RESOURCES;
     }
+    // The ASIO engine or a GSIF host holds the slot's engine.
+    const ULONG engine = CardEngineOfSlot(slot);
+    if (hw->EnginesTaken(engine)) return STATUS_UNSUCCESSFUL;
     // A channel whose set-up failed carries no stream.
     CContigDmaChannel* dma = m_DmaChannels[slot];
     if (!dma || !dma->SystemAddress()) return STATUS_INSUFFICIENT_RESOURCES;
 
+    const USHORT previousChannels = m_wChannels;
+    m_wChannels = channels;
     NTSTATUS status = CheckFormat(DataFormat, Capture);
-    if (!NT_SUCCESS(status)) return status;
-    auto* stream = new (PoolType, kStreamTag) CWaveStream(OuterUnknown);
-    if (!stream) return STATUS_INSUFFICIENT_RESOURCES;
+    auto* stream = NT_SUCCESS(status) ? new (PoolType, kStreamTag) CWaveStream(OuterUnknown) : nullptr;
+    if (NT_SUCCESS(status) && !stream) status = STATUS_INSUFFICIENT_RESOURCES;
+    // The engine becomes the stream's in one step; a client that took it meanwhile keeps it.
+    if (NT_SUCCESS(status) && !NT_SUCCESS(hw->ClaimEngines(engine, stream))) {
+        delete stream;
+        stream = nullptr;
+        status = STATUS_UNSUCCESSFUL;
+    }
+    if (!NT_SUCCESS(status)) {
+        m_wChannels = previousChannels;
+        return status;
+    }
+    if (slot == 0) {
+        m_dwPlayPairs = pairs;
+        hw->WriteRegister(CARD_BANK_MULTITRACK, kMtChannelCode, 4 - m_dwPlayPairs, 1);
+        hw->m_bPlayPairs = UCHAR(m_dwPlayPairs);
+    }
     stream->NonDelegatingAddRef();
     dma->SetFormat(Capture, DataFormat);
     status = stream->Init(this, Pin, Capture, slot, DataFormat, dma, m_DmaChannels[1], ServiceGroup);

@@ -43,9 +43,9 @@ NTSTATUS CWaveStream::NonDelegatingQueryInterface(REFIID iid, PVOID* out) {
 
 CCardHardware* CWaveStream::Hw() const { return m_pMiniport ? m_pMiniport->Hardware() : nullptr; }
 
-bool CWaveStream::EngineHeld() const {
+bool CWaveStream::HoldsEngine() const {
     CCardHardware* hw = Hw();
-    return hw && (hw->m_bAsioActive || hw->m_bGsifOpen);
+    return hw && hw->HoldsEngines(CardEngineOfSlot(m_dwSlot), const_cast<CWaveStream*>(this));
 }
 
 // The S/PDIF engine copies the front pair only while no slot-1 stream owns it.
@@ -124,6 +124,7 @@ void CWaveStream::Undo(PSERVICEGROUP* serviceGroup) {
     }
     if (serviceGroup) *serviceGroup = nullptr;
     if (m_dwSlot == 1 && Hw()) Hw()->m_bSpdifNonAudio = 0;
+    if (Hw()) Hw()->ReleaseEngines(CardEngineOfSlot(m_dwSlot), this);
     if (m_pDmaChannel) m_pDmaChannel->Release();
     m_pDmaChannel = nullptr;
     if (m_pMiniport) m_pMiniport->Release();
@@ -132,11 +133,13 @@ void CWaveStream::Undo(PSERVICEGROUP* serviceGroup) {
 }
 
 CWaveStream::~CWaveStream() {
-    if (CCardHardware* hw = Hw()) {
+    // Only the stream's own engine is stopped and masked: another client may run the card's others.
+    if (CCardHardware* hw = Hw(); hw && HoldsEngine()) {
         hw->WriteRegister(kMt, mt::kInterruptMask, hw->ReadRegister(kMt, mt::kInterruptMask, 1) | m_bDmaBit, 1);
         hw->WriteRegister(kMt, mt::kDmaStart, hw->ReadRegister(kMt, mt::kDmaStart, 1) & ~ULONG(m_bDmaBit), 1);
         hw->WriteRegister(kMt, mt::kDmaFifo, 0xF7, 1);
         if (m_dwSlot == 1) hw->m_bSpdifNonAudio = 0;
+        hw->ReleaseEngines(CardEngineOfSlot(m_dwSlot), this);
     }
     // Out of the slot table first, so that the interrupt routine no longer finds the stream.
     if (m_pMiniport) m_pMiniport->ClearSlot(m_dwSlot, this);
@@ -190,13 +193,14 @@ ULONG CWaveStream::SetNotificationFreq(ULONG interval, PULONG framingSize) {
 }
 
 NTSTATUS CWaveStream::SetState(KSSTATE state) {
-    if (EngineHeld()) return STATUS_UNSUCCESSFUL;
+    if (!HoldsEngine()) return STATUS_UNSUCCESSFUL;
     if (state == m_State) return STATUS_SUCCESS;
     CCardHardware* hw = Hw();
     switch (state) {
     case KSSTATE_STOP:
         StopStreamDma();
-        hw->SetSampleRate(hw->m_dwDefaultRate);
+        // The card's rate is also the ASIO host's or the GSIF host's while they hold an engine.
+        if (!hw->m_bAsioActive && !hw->m_bGsifOpen) hw->SetSampleRate(hw->m_dwDefaultRate);
         break;
     case KSSTATE_ACQUIRE:
     case KSSTATE_PAUSE:
@@ -214,7 +218,7 @@ NTSTATUS CWaveStream::SetState(KSSTATE state) {
 }
 
 NTSTATUS CWaveStream::GetPosition(PULONG position) {
-    if (EngineHeld()) return STATUS_UNSUCCESSFUL;
+    if (!HoldsEngine()) return STATUS_UNSUCCESSFUL;
     CCardHardware* hw = Hw();
     const ULONG address = hw->ReadRegister(kMt, m_dwAddrReg, 4);
     ULONG at = (hw->ReadRegister(kMt, mt::kDmaStart, 1) & m_bDmaBit) ? address - m_dwPhysAddr : 0;

@@ -32,7 +32,7 @@ public:
 
 private:
     CCardHardware* Hw() const;
-    bool EngineHeld() const;  // the ASIO engine or a GSIF host owns the card's DMA
+    bool HoldsEngine() const;  // the slot's DMA engine is this stream's (not the ASIO engine's or GSIF's)
     bool MirrorApplies() const;
     ULONG PeriodWords() const;
     void ProgramDma();

@@ -195,6 +195,11 @@ TEST_F(GsifRequestTest, AStreamWithoutACallbackRunsAndTheWavePathWaitsForItsClos
     GsifHost* host = nullptr;
     AsHost([&] {
         host = new GsifHost(gsif);
+        // An open render pin holds the play engine, idle or not.
+        EXPECT_EQ(host->Open(kBufferBytes, kFormat48k32, 0x1, Tagged), GSIF_REFUSED);
+    });
+    pin.reset();
+    AsHost([&] {
         ASSERT_EQ(host->Open(kBufferBytes, kFormat48k32, 0x1, Tagged), 0u);
         gsif->SetCallback(0, nullptr, nullptr);
         ASSERT_EQ(host->Request(GSIF_REQ_START, nullptr), 0u);
@@ -203,13 +208,14 @@ TEST_F(GsifRequestTest, AStreamWithoutACallbackRunsAndTheWavePathWaitsForItsClos
     const ULONGLONG before = machine.CardModel(0).PlayedSamples(Output::FrontLeft).size();
     Sleep(30);  // periods pass with nobody to call
     EXPECT_GT(machine.CardModel(0).PlayedSamples(Output::FrontLeft).size(), before + 1000);
-    // While a GSIF stream is open the play DMA is not the wave path's.
-    EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_UNSUCCESSFUL);
+    // While a GSIF stream is open the play engine is not the wave path's.
+    EXPECT_EQ(pf::portcls::OpenWavePin(port, 2, wavetest::AsFormat(format), &pin), STATUS_UNSUCCESSFUL);
     AsHost([&] {
         EXPECT_EQ(host->Close(), 0u);  // a running stream stops with its close
         delete host;
     });
     EXPECT_EQ(machine.CardModel(0).Peek(pf::card::Bank::MultiTrack, 0x18, 1) & 0x01, 0u);
+    ASSERT_EQ(pf::portcls::OpenWavePin(port, 2, wavetest::AsFormat(format), &pin), STATUS_SUCCESS);
     EXPECT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
     EXPECT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     pin.reset();

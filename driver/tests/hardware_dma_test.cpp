@@ -112,6 +112,44 @@ TEST_F(HardwareTest, StopClearsTheBusyFlagThatStartSet) {
     EXPECT_EQ(rig.Peek(Bank::Controller, 0x01) & 0x10, 0x10u);
 }
 
+TEST_F(HardwareTest, OneEnginesStopLeavesTheBusyFlagOfAnotherThatRuns) {
+    CardRig rig(Edition::Lumo, kCtrlBaseA, kMtBaseA);
+    rig.Start();
+    // Two record engines (the ADC's and the digital input's), then two play engines.
+    rig.hw->StartDma(0x02, DMA_NO_MIRROR, 2, 0);
+    rig.hw->StartDma(0x04, DMA_NO_MIRROR, 3, 0);
+    rig.hw->StopDma(0x04, DMA_NO_MIRROR, 3);
+    EXPECT_EQ(rig.hw->m_bRecordBusy, 1) << "the ADC's engine still records";
+    rig.hw->StopDma(0x02, DMA_NO_MIRROR, 2);
+    EXPECT_EQ(rig.hw->m_bRecordBusy, 0);
+    rig.hw->m_bSpdifNonAudio = 1;  // a slot-1 stream has the S/PDIF engine
+    rig.hw->StartDma(0x01, 0x80, 0, 0);
+    rig.hw->StartDma(0x80, DMA_NO_MIRROR, 1, 0);
+    rig.hw->StopDma(0x01, 0x80, 0);
+    EXPECT_EQ(rig.hw->m_bPlayBusy, 1) << "the S/PDIF engine still plays";
+    EXPECT_EQ(rig.hw->SetSampleRate(48000), STATUS_UNSUCCESSFUL);
+    rig.hw->StopDma(0x80, DMA_NO_MIRROR, 1);
+    EXPECT_EQ(rig.hw->m_bPlayBusy, 0);
+}
+
+TEST_F(HardwareTest, AClientTakesAllTheEnginesItAsksForOrNone) {
+    CardRig rig(Edition::Lumo, kCtrlBaseA, kMtBaseA);
+    CCardHardware& hw = *rig.hw;
+    int wave = 0, asio = 0, gsif = 0;
+    ASSERT_EQ(hw.ClaimEngines(CARD_ENGINE_RECORD, &wave), STATUS_SUCCESS);
+    EXPECT_EQ(hw.ClaimEngines(CARD_ENGINE_PLAY | CARD_ENGINE_RECORD, &asio), STATUS_DEVICE_BUSY);
+    EXPECT_FALSE(hw.EnginesTaken(CARD_ENGINE_PLAY)) << "a refused claim takes nothing";
+    ASSERT_EQ(hw.ClaimEngines(CARD_ENGINE_PLAY, &gsif), STATUS_SUCCESS);
+    EXPECT_EQ(hw.ClaimEngines(CARD_ENGINE_PLAY, &gsif), STATUS_SUCCESS) << "what it holds already";
+    hw.ReleaseEngines(CARD_ENGINE_PLAY | CARD_ENGINE_RECORD, &gsif);
+    EXPECT_TRUE(hw.HoldsEngines(CARD_ENGINE_RECORD, &wave)) << "a release gives up only the client's own";
+    EXPECT_FALSE(hw.EnginesTaken(CARD_ENGINE_PLAY));
+    hw.ReleaseEngines(CARD_ENGINE_RECORD, &wave);
+    ASSERT_EQ(hw.ClaimEngines(CARD_ENGINE_PLAY | CARD_ENGINE_RECORD, &asio), STATUS_SUCCESS);
+    EXPECT_TRUE(hw.HoldsEngines(CARD_ENGINE_PLAY | CARD_ENGINE_RECORD, &asio));
+    EXPECT_FALSE(hw.HoldsEngines(CARD_ENGINE_PLAY, &wave));
+}
+
 TEST_F(HardwareTest, StartsAndStopsOnTwoThreadsKeepEachOthersBits) {
     CardRig rig(Edition::Lumo, kCtrlBaseA, kMtBaseA);
     rig.Start();

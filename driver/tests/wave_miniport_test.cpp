@@ -2,6 +2,7 @@
 // the driver started.
 #include <functional>
 
+#include "asio_engine.h"
 #include "wave_fixture.h"
 #include "wave_stream.h"
 
@@ -318,11 +319,13 @@ TEST_F(WaveMiniportTest, NewStreamRefusals) {
     EXPECT_EQ(five.status, STATUS_INVALID_PARAMETER);
     NewStream(1, Fmt(2, 16, 48000), &bridge);
     EXPECT_EQ(bridge.status, STATUS_INVALID_PARAMETER);
-    Hw().m_bAsioActive = 1;
+    CAsioEngine& engine = *Hw().m_pAdapter->GetAsioEngine();
+    int owner = 0;
+    ASSERT_EQ(engine.AcquireAsio(1, reinterpret_cast<PFILE_OBJECT>(&owner)), STATUS_SUCCESS);
     Stream asio;
     NewStream(kRender, Fmt(2, 16, 48000), &asio);
     EXPECT_EQ(asio.status, STATUS_UNSUCCESSFUL);
-    Hw().m_bAsioActive = 0;
+    ASSERT_EQ(engine.ReleaseAsio(), STATUS_SUCCESS);
 }
 
 TEST_F(WaveMiniportTest, PositionsInHundredsOfNanoseconds) {
