@@ -206,9 +206,9 @@ NTSTATUS CAsioEngine::SetAsioRate(ULONG hz) {
 
 NTSTATUS CAsioEngine::SetBlockSize(ULONG frames) {
     if (m_bRunning) return STATUS_DEVICE_BUSY;
-    // Any size up to the largest block fits; the layout below checks both halves against what the
-    // DMA channels allocated.
-    if (frames == 0 || frames > m_MaxBlockSize) return STATUS_INVALID_PARAMETER;
+    // Only the sizes of the table as it stands: each fits the largest block, and the layout below
+    // checks both halves against what the DMA channels allocated.
+    if (!IsTableSize(frames) || frames > m_MaxBlockSize) return STATUS_INVALID_PARAMETER;
     m_BlockSize = frames;
     // The halves follow every change of the block size, so that no start or exchange uses the
     // layout of another size.
@@ -255,15 +255,17 @@ NTSTATUS CAsioEngine::GetAsioBufferSize(PULONG frames) {
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CAsioEngine::SetAsioBufferSize(ULONG frames) {
+bool CAsioEngine::IsTableSize(ULONG frames) {
     // Only a nonzero entry of the table as it stands is a size the DMA buffers can hold.
-    for (ULONG size : AsioBufferSizes) {
-        if (size != 0 && size == frames) {
-            m_BufferSize = frames;
-            return STATUS_SUCCESS;
-        }
-    }
-    return STATUS_UNSUCCESSFUL;
+    for (ULONG size : AsioBufferSizes)
+        if (size != 0 && size == frames) return true;
+    return false;
+}
+
+NTSTATUS CAsioEngine::SetAsioBufferSize(ULONG frames) {
+    if (!IsTableSize(frames)) return STATUS_UNSUCCESSFUL;
+    m_BufferSize = frames;
+    return STATUS_SUCCESS;
 }
 
 NTSTATUS CAsioEngine::ReleaseAsio() {

@@ -40,6 +40,9 @@ public:
     NTSTATUS GetAsioBufferSize(PULONG frames);
     NTSTATUS SetAsioBufferSize(ULONG frames);
     void RestoreBufferSize(ULONG frames) { m_BufferSize = frames; }
+    // A size of the buffer-size table as it stands (a nonzero entry): the block and buffer sizes
+    // the engine takes.
+    static bool IsTableSize(ULONG frames);
     NTSTATUS ReleaseAsio();
     // The end of the owner's handle: the engine is released however it was taken.
     void ReleaseIfOwnedBy(PFILE_OBJECT file);

@@ -239,7 +239,10 @@ NTSTATUS WaitRemoteCmd(PIRP irp) {
 
 // --- ASIO requests (the first card's engine) ---
 
-enum class AsioNeed { None, Acquired };
+// What a request needs of the engine's ownership: nothing; the engine acquired by this handle; or
+// the engine not acquired by another handle (a request that changes the engine's set-up also
+// before any acquire, but never under its owner).
+enum class AsioNeed { None, Acquired, NotOthers };
 
 struct AsioRow {
     ULONG code;
@@ -258,12 +261,12 @@ constexpr AsioRow kAsioRows[] = {
     {ICEAPI_ASIO_STOP, false, AsioNeed::Acquired, ICEAPI_ASIO_ERR_ENGINE},
     {ICEAPI_ASIO_CANSAMPLERATE, true, AsioNeed::None, ICEAPI_ASIO_ERR_SAMPLERATE},
     {ICEAPI_ASIO_GETSAMPLERATE, false, AsioNeed::None, 0},
-    {ICEAPI_ASIO_SETBLOCKSIZE, true, AsioNeed::None, ICEAPI_ASIO_ERR_BLOCKSIZE},
+    {ICEAPI_ASIO_SETBLOCKSIZE, true, AsioNeed::NotOthers, ICEAPI_ASIO_ERR_BLOCKSIZE},
     {ICEAPI_ASIO_INIT_INPUTBUF, true, AsioNeed::Acquired, ICEAPI_ASIO_ERR_CHANNEL},
     {ICEAPI_ASIO_INIT_OUTPUTBUF, true, AsioNeed::Acquired, ICEAPI_ASIO_ERR_CHANNEL},
     {ICEAPI_ASIO_CLEARBUFFERS, false, AsioNeed::Acquired, ICEAPI_ASIO_ERR_CHANNEL},
     {ICEAPI_ASIO_SETSAMPLERATE, true, AsioNeed::Acquired, ICEAPI_ASIO_ERR_ENGINE},
-    {ICEAPI_ASIO_SETINTERNALCLOCK, false, AsioNeed::None, 0},
+    {ICEAPI_ASIO_SETINTERNALCLOCK, false, AsioNeed::NotOthers, ICEAPI_ASIO_ERR_ENGINE},
     {ICEAPI_ASIO_RELEASE, false, AsioNeed::Acquired, ICEAPI_ASIO_ERR_ENGINE},
     {ICEAPI_ASIO_GETMINBLOCKSIZE, false, AsioNeed::None, 0},
 };
@@ -314,7 +317,8 @@ NTSTATUS AsioRequest(const AsioRow& row, PIRP irp, PFILE_OBJECT file, ULONG inLe
         return Complete(irp, STATUS_NO_SUCH_DEVICE, 0);
     }
     ULONG reply = 0;
-    if (row.need == AsioNeed::Acquired && !engine->IsAcquiredBy(file)) {
+    const bool othersHold = engine->Owner() && engine->Owner() != file;
+    if ((row.need == AsioNeed::Acquired && !engine->IsAcquiredBy(file)) || (row.need == AsioNeed::NotOthers && othersHold)) {
         reply = row.refusal;
     } else if (!NT_SUCCESS(RunAsioOperation(row.code, engine, file, value, &reply))) {
         reply = row.refusal;

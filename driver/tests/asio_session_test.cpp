@@ -34,15 +34,18 @@ TEST_F(KernelAsioSessionTest, TheTableOfSizesIsClippedForTheCardsDmaBuffers) {
     }
     EXPECT_EQ(client.Send(ICEAPI_ASIO_GETLATENCY), 512u);
 
-    // Block sizes: any nonzero size up to the largest block, as the ASIO driver's granularity allows.
+    // Block sizes: only the sizes of the table, none between or beyond them.
     ASSERT_EQ(client.Send(ICEAPI_ASIO_ACQUIRE, 1), 0u);
     const struct {
         ULONG frames;
         ULONG reply;
     } blocks[] = {
-        {0, ICEAPI_ASIO_ERR_BLOCKSIZE}, {100, 0}, {192, 0}, {384, 0}, {512, 0},
-        {768, 0},  // the largest the buffers hold
-        {769, ICEAPI_ASIO_ERR_BLOCKSIZE}, {800, ICEAPI_ASIO_ERR_BLOCKSIZE}, {2688, ICEAPI_ASIO_ERR_BLOCKSIZE},
+        {0, ICEAPI_ASIO_ERR_BLOCKSIZE},   {100, ICEAPI_ASIO_ERR_BLOCKSIZE}, {192, 0},
+        {193, ICEAPI_ASIO_ERR_BLOCKSIZE}, {200, ICEAPI_ASIO_ERR_BLOCKSIZE}, {256, 0},
+        {384, ICEAPI_ASIO_ERR_BLOCKSIZE}, {512, 0},
+        {768, ICEAPI_ASIO_ERR_BLOCKSIZE},  // the largest the buffers hold, but no size of the table
+        {800, ICEAPI_ASIO_ERR_BLOCKSIZE}, {2688, ICEAPI_ASIO_ERR_BLOCKSIZE}, {336, 0},
+        {1, ICEAPI_ASIO_ERR_BLOCKSIZE},
     };
     for (const auto& b : blocks) {
         EXPECT_EQ(client.Send(ICEAPI_ASIO_SETBLOCKSIZE, b.frames), b.reply) << b.frames;
@@ -50,7 +53,7 @@ TEST_F(KernelAsioSessionTest, TheTableOfSizesIsClippedForTheCardsDmaBuffers) {
             EXPECT_EQ(Engine().GetBlockSize(), b.frames);
         }
     }
-    EXPECT_EQ(Engine().GetBlockSize(), 768u) << "a refused size keeps the one before";
+    EXPECT_EQ(Engine().GetBlockSize(), 336u) << "a refused size keeps the one before";
 }
 
 struct SessionCase {
@@ -148,6 +151,14 @@ TEST_F(KernelAsioSessionTest, AProgramThatDoesNotHoldTheEngineIsRefusedInTheRepl
             EXPECT_EQ(stranger.Send(r.code, r.value, &ok), r.reply) << std::hex << r.code;
             EXPECT_TRUE(ok) << "the request itself succeeds";
         }
+        // The engine's set-up: free to set while nobody holds the engine, the owner's alone once
+        // held (the block size would clear its channels, the clock flag would lie about the card).
+        Hw().m_dwClockSource = 1;
+        EXPECT_EQ(stranger.Send(ICEAPI_ASIO_SETINTERNALCLOCK), held ? ICEAPI_ASIO_ERR_ENGINE : 1u);
+        EXPECT_EQ(Hw().m_dwClockSource, held ? 1u : 0u);
+        Hw().m_dwClockSource = 0;
+        EXPECT_EQ(stranger.Send(ICEAPI_ASIO_SETBLOCKSIZE, 256), held ? ICEAPI_ASIO_ERR_BLOCKSIZE : 0u);
+        EXPECT_EQ(Engine().GetBlockSize(), held ? 192u : 256u);
         EXPECT_EQ(DmaRunning() & kAsioDmaBits, 0) << "nothing started";
         EXPECT_EQ(Hw().m_dwCurrentRate, rate);
         EXPECT_EQ(Hw().m_bAsioActive, held ? 1 : 0);

@@ -65,9 +65,9 @@ Options:
                    of the first card; each card output goes to wave-outN-*.wav.
   --buffer-size N  the ASIO buffer size in frames (default: the driver's preferred
                    size, the ASIO buffer size setting of the card); the driver takes
-                   multiples of 4 from its smallest size up to its largest block
-                   (192 to 768 on these cards); a size it refuses ends the session
-                   with the driver's error.
+                   the sizes of its size table that the card's buffers hold (192,
+                   256, 336 and 512 frames on these cards); a size it refuses ends
+                   the session with the driver's error.
   --rate HZ        the sample rate of the session (default: 48000).
   --seconds S      how long the session plays (default: 3).
   --help           show this text.
