@@ -50,10 +50,15 @@ endfunction()
 add_library(pf_resources SHARED
   ${CMAKE_CURRENT_LIST_DIR}/src/ansi_code_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/resources_api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/resources_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/resources_images.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/resources_lookup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/resources_menus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/resources_module.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/resources_module_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/resources_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/resources_strings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/resources_version.cpp
 )
 target_include_directories(pf_resources PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(pf_resources PUBLIC pf_win32 pf_com pf_base PRIVATE ${CMAKE_DL_LIBS})
@@ -62,9 +67,11 @@ target_link_libraries(pf_resources PUBLIC pf_win32 pf_com pf_base PRIVATE ${CMAK
 add_library(pf_resources_test_module MODULE ${CMAKE_CURRENT_LIST_DIR}/tests/resource_module/module.cpp)
 set_target_properties(pf_resources_test_module PROPERTIES CXX_VISIBILITY_PRESET hidden)
 kestrune_add_resources(pf_resources_test_module ${CMAKE_CURRENT_LIST_DIR}/tests/resource_module/test_resources.rc
-  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/resource_module/four.bmp ${CMAKE_CURRENT_LIST_DIR}/tests/resource_module/app.ico)
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/resource_module/four.bmp ${CMAKE_CURRENT_LIST_DIR}/tests/resource_module/app.ico
+  ${CMAKE_CURRENT_LIST_DIR}/tests/resource_module/hand.cur)
 
 kestrune_test(pf_resources_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/resources_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/resources_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/resource_data_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_template_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/version_info_test.cpp
   LIBS pf_resources pf_machine)
 add_dependencies(pf_resources_test pf_resources_test_module pf_com_test_server)

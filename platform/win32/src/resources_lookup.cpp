@@ -24,11 +24,8 @@ ResourceName ResourceNameOf(LPCWSTR argument) {
     return ResourceName::FromText(argument);
 }
 
-HRSRC FindResourceRecord(HMODULE module, const ResourceName& type, const ResourceName& name, WORD exactLanguage) {
-    const BYTE* image;
-    std::size_t size;
-    if (!ValidImage(module, &image, &size)) return nullptr;
-
+const BYTE* FindInImage(const BYTE* image, std::size_t size, const ResourceName& type, const ResourceName& name,
+                        WORD exactLanguage, DWORD* error) {
     // Windows' order of languages: its choice, that language's neutral entry, English; failing
     // all, the first language the resource has.
     WORD choice[3] = {exactLanguage, 0, 0};
@@ -58,11 +55,21 @@ HRSRC FindResourceRecord(HMODULE module, const ResourceName& type, const Resourc
         return bestRank != 0;
     });
     if (!best && exactLanguage == 0) best = first;
-    if (best) return reinterpret_cast<HRSRC>(const_cast<BYTE*>(best));
-    SetLastError(!typeSeen ? ERROR_RESOURCE_TYPE_NOT_FOUND
+    if (!best)
+        *error = !typeSeen ? ERROR_RESOURCE_TYPE_NOT_FOUND
                  : !nameSeen ? ERROR_RESOURCE_NAME_NOT_FOUND
-                             : ERROR_RESOURCE_LANG_NOT_FOUND);
-    return nullptr;
+                             : ERROR_RESOURCE_LANG_NOT_FOUND;
+    return best;
+}
+
+HRSRC FindResourceRecord(HMODULE module, const ResourceName& type, const ResourceName& name, WORD exactLanguage) {
+    const BYTE* image;
+    std::size_t size;
+    if (!ValidImage(module, &image, &size)) return nullptr;
+    DWORD error = 0;
+    const BYTE* found = FindInImage(image, size, type, name, exactLanguage, &error);
+    if (!found) SetLastError(error);
+    return reinterpret_cast<HRSRC>(const_cast<BYTE*>(found));
 }
 
 bool RecordOf(HMODULE module, HRSRC handle, ResourceRecord* record) {

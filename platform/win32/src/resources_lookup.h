@@ -10,6 +10,11 @@ namespace pf {
 // lookup.
 ResourceName ResourceNameOf(LPCWSTR argument);
 
+// The record of (type, name) in a valid image, chosen as FindResourceRecord chooses; null with the
+// error FindResourceEx would set in `error`.
+const BYTE* FindInImage(const BYTE* image, std::size_t size, const ResourceName& type, const ResourceName& name,
+                        WORD exactLanguage, DWORD* error);
+
 // The record of (type, name) in the language `exactLanguage`, or, with `exactLanguage` 0, in the
 // first language of Windows' choice the resource has. Null with the last error set as
 // FindResourceEx sets it.

@@ -2,40 +2,21 @@
 // by type, name and language; string tables with Windows' choice of language; images that are
 // not valid resource files.
 #define UNICODE  // a UTF-16 program, as the mixer is
-#include <gtest/gtest.h>
-
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include "libloaderapi.h"
-#include "pf/machine.h"
 #include "pf/resource_reader.h"
-#include "resource_module/resource_ids.h"
-#include "windows.h"
+#include "resource_module_fixture.h"
 #include "winres.h"
 
 namespace {
 
-constexpr WORD kEnglish = 0x0409, kGerman = 0x0407, kGermanSwiss = 0x0807, kCzech = 0x0405;
-
-class ResourcesTest : public ::testing::Test {
+class ResourcesTest : public ResourceModuleTest {
 protected:
-    void SetUp() override { ASSERT_NE(module, nullptr); }
-    void TearDown() override {
-        FreeLibrary(module);
-        SetThreadLocale(kEnglish);
-        pf::SetResourcesFollowUiLanguage(false);
-        pf::SetUserDefaultUILanguage(kEnglish);
-    }
     std::u16string String(UINT id) {
         WCHAR buffer[64];
         int n = LoadStringW(module, id, buffer, 64);
         return std::u16string(buffer, n);
     }
-
-    pf::Machine machine{{}};
-    HMODULE module = LoadLibraryA("pf_resources_test_module");
 };
 
 TEST_F(ResourcesTest, EachKindIsFoundByTypeAndNameAndHasItsCompiledSize) {
@@ -196,20 +177,19 @@ TEST(ResourceReader, RejectsTruncatedAndMalformedImagesWithoutReadingPastThem) {
     auto broken = [&](auto edit) {
         std::vector<BYTE> image = good;
         edit(image);
-        // A copy of exactly the image's bytes, so that AddressSanitizer sees any read past it.
-        std::vector<BYTE> exact(image);
+        std::vector<BYTE> exact = Exact(image.data(), image.size());
         return !pf::IsValidResourceImage(exact.data(), exact.size());
     };
     auto putDword = [](std::vector<BYTE>& image, std::size_t at, DWORD value) { std::memcpy(&image[at], &value, 4); };
-    EXPECT_TRUE(broken([](auto& i) { i.resize(i.size() - 6); }));                    // cut in the last data
-    EXPECT_TRUE(broken([](auto& i) { i.resize(40); }));                              // cut in a header
-    EXPECT_TRUE(broken([&](auto& i) { putDword(i, 32, 0xFFFFFFF0); }));              // data size past the end
-    EXPECT_TRUE(broken([&](auto& i) { putDword(i, 36, 0xFFFFFFFC); }));              // header size past the end
-    EXPECT_TRUE(broken([&](auto& i) { putDword(i, 36, 12); }));                      // header too small
-    EXPECT_TRUE(broken([&](auto& i) { putDword(i, 36, 34); }));                      // header not aligned
-    EXPECT_TRUE(broken([&](auto& i) { putDword(i, 0, 4); }));                        // no leading empty record
-    EXPECT_TRUE(broken([&](auto& i) {                                                // a name without terminator
-        for (std::size_t at = 32 + 12; at < 32 + 32; ++at) i[at] = 'x';
+    EXPECT_TRUE(broken([](std::vector<BYTE>& i) { i.resize(i.size() - 6); }));                    // cut in the last data
+    EXPECT_TRUE(broken([](std::vector<BYTE>& i) { i.resize(40); }));                              // cut in a header
+    EXPECT_TRUE(broken([&](std::vector<BYTE>& i) { putDword(i, 32, 0xFFFFFFF0); }));              // data size past the end
+    EXPECT_TRUE(broken([&](std::vector<BYTE>& i) { putDword(i, 36, 0xFFFFFFFC); }));              // header size past the end
+    EXPECT_TRUE(broken([&](std::vector<BYTE>& i) { putDword(i, 36, 12); }));                      // header too small
+    EXPECT_TRUE(broken([&](std::vector<BYTE>& i) { putDword(i, 36, 34); }));                      // header not aligned
+    EXPECT_TRUE(broken([&](std::vector<BYTE>& i) { putDword(i, 0, 4); }));                        // no leading empty record
+    EXPECT_TRUE(broken([&](std::vector<BYTE>& i) {                                                // a name without terminator
+        if (i.size() >= 64) std::fill(i.begin() + 44, i.begin() + 64, BYTE('x'));
     }));
     EXPECT_FALSE(pf::IsValidResourceImage(good.data(), 0));
     EXPECT_FALSE(pf::IsValidResourceImage(nullptr, 100));
