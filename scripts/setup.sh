@@ -13,6 +13,12 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 # The resource compiler (binutils' windres, without any headers: scripts include the layer's own).
 command -v x86_64-w64-mingw32-windres >/dev/null || need+=(binutils-mingw-w64-x86-64)
+command -v pkg-config >/dev/null || need+=(pkg-config)
+[ -f /usr/include/png.h ] || need+=(libpng-dev)
+[ -f /usr/include/freetype2/ft2build.h ] || need+=(libfreetype-dev)
+# GDI's fonts: Tahoma and MS Sans Serif with Windows' metrics, DejaVu for the faces mapped elsewhere.
+[ -f /usr/share/wine/fonts/tahoma.ttf ] || need+=(fonts-wine)
+[ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then apt-get update -qq && apt-get install -y -qq "${need[@]}"
   else sudo apt-get update -qq && sudo apt-get install -y -qq "${need[@]}"; fi

@@ -35,6 +35,8 @@ using ATOM = WORD;
 using COLORREF = DWORD;
 using LPCOLORREF = DWORD*;
 using FARPROC = void (*)();
+using LPINT = INT*;
+using PINT = INT*;
 
 struct RECT {
     LONG left;

@@ -9,3 +9,8 @@
 #include "winnls.h"
 #include "winreg.h"
 #include "resourceapi.h"
+// GDI and the painting calls of user32, for components that link GDI.
+#if __has_include("wingdi.h")
+#include "wingdi.h"
+#include "winuser_paint.h"
+#endif

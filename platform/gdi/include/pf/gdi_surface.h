@@ -16,18 +16,27 @@ namespace pf::gdi {
 class Surface {
 public:
     Surface(int width, int height);
+    // A bottom-up surface keeps its rows in memory bottom row first (a DIB section with a positive
+    // height); Row(0) is still the top row.
+    Surface(int width, int height, bool bottomUp);
     int Width() const { return width_; }
     int Height() const { return height_; }
-    DWORD* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
-    const DWORD* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
+    DWORD* Row(int y) { return pixels_.data() + MemoryRow(y) * static_cast<size_t>(width_); }
+    const DWORD* Row(int y) const { return pixels_.data() + MemoryRow(y) * static_cast<size_t>(width_); }
+    // The pixel memory in its own row order (what a DIB section's bits pointer shows).
+    DWORD* Bits() { return pixels_.data(); }
+    bool BottomUp() const { return bottomUp_; }
     // 0 outside the surface.
     DWORD Pixel(int x, int y) const;
     // Keeps the pixels that still fit; new pixels are 0.
     void Resize(int width, int height);
 
 private:
+    size_t MemoryRow(int y) const { return static_cast<size_t>(bottomUp_ ? height_ - 1 - y : y); }
+
     int width_;
     int height_;
+    bool bottomUp_ = false;
     std::vector<DWORD> pixels_;
 };
 
