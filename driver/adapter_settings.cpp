@@ -166,6 +166,9 @@ void CAdapterCore::ApplyRestoredValues(IRegistryKey* settings) {
     const bool tessaly = hw->m_wSubsystemId == SSID_TESSALY;
     for (const Setting* s : kRestoreOrder) {
         if (s->tessalyOnly && !tessaly) continue;
+        // The second line's stored values are the aux line's on the Tessaly board (one register):
+        // they follow the aux line below rather than overwrite its register.
+        if ((s->kind == Kind::Ac97Volume || s->kind == Kind::Ac97Mute) && hw->SharesAnotherInputsRegister(s->index)) continue;
         ULONG v;
         const bool found = ReadValue(settings, s->name, &v);
         if (found) {
@@ -198,6 +201,7 @@ void CAdapterCore::ApplyRestoredValues(IRegistryKey* settings) {
         // The routing refresh follows the line-input source whether or not it was stored.
         if (s->kind == Kind::LineInSource) hw->UpdateIoExpander();
     }
+    hw->AlignSharedAc97Inputs();
 }
 
 void CAdapterCore::WriteSavedValues(IRegistryKey* settings) {

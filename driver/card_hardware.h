@@ -147,6 +147,12 @@ public:
     void SetAc97Volume(ULONG Input, ULONG Value, ULONG Mode);
     void SetAc97Mute(ULONG Input, UCHAR Mute);
     UCHAR GetAc97Volume(ULONG Input, ULONG Channel);
+    // On the Tessaly board the second line (input 5) takes the aux line's (input 1) stored volume
+    // and mute: both are register 0x14 there, which belongs to the aux line.
+    void AlignSharedAc97Inputs();
+    // TRUE for an input whose register belongs to another input's control (the second line on
+    // the Tessaly board): a restore stores nothing of its own into it.
+    BOOLEAN SharesAnotherInputsRegister(ULONG Input) const;
 
     // --- Meters and the external rate (card_measure.cpp) ---
     void ReadPeakMeters(PULONG Values);

@@ -81,6 +81,7 @@ void CCardHardware::InitAc97Codec() {
     Ac97Write(dev::kAc97MasterVolume, 0);
     for (ULONG input = 4; input-- > 0;) SetAc97Volume(input, kAc97InputVolume, 0);
     for (ULONG input = 4; input-- > 0;) SetAc97Mute(input, 0);
+    AlignSharedAc97Inputs();
 }
 
 void CCardHardware::InitDacCodec() {

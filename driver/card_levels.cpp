@@ -18,6 +18,8 @@ constexpr USHORT kDacMuted = 0x100;
 constexpr UCHAR kAdcMuteBit = 0x20;
 constexpr ULONG kAc97Inputs = 6;
 constexpr USHORT kAc97Mute = 0x8000;
+constexpr ULONG kAuxInput = 1;
+constexpr ULONG kTessalySecondLine = 5;  // shares the aux line's register on the Tessaly board
 
 ULONG PairOf(ULONG selector) { return selector >> 16; }
 ULONG SidesOf(ULONG selector) { return selector & 3; }
@@ -47,6 +49,8 @@ constexpr RecordRoute kRecordRoutes[] = {
     {5, 3, 0x33, 0x55},  // microphone
     {7, 7, 0x44, 0x77},  // stereo mix
 };
+// The phono input of the Tessaly board records with its own gain slot, which its record volume sets.
+constexpr RecordRoute kRecordPhonoTessaly = {8, 4, 0x22, 0x22};
 constexpr RecordRoute kRecordOther = {0, 2, 0x22, 0x22};
 constexpr ULONG kRecordDigital = 6;
 }  // namespace
@@ -153,6 +157,8 @@ void CCardHardware::SetRecordSource(ULONG Source) {
         m_bDigitalRecord = 1;
         route = kRecordRoutes[4];
         route.slot = m_dwRecordSlot;
+    } else if (Source == kRecordPhonoTessaly.source && IsTessaly()) {
+        route = kRecordPhonoTessaly;
     } else {
         for (const RecordRoute& r : kRecordRoutes)
             if (r.source == Source) route = r;
@@ -192,6 +198,17 @@ void CCardHardware::SetAc97Mute(ULONG Input, UCHAR Mute) {
     Ac97Write(reg, Mute ? kAc97Mute : m_Ac97Volume[Input]);
     SetDirty();
 }
+
+void CCardHardware::AlignSharedAc97Inputs() {
+    // The Tessaly board has one register (0x14) for the aux line (input 1) and the second line
+    // (input 5): the register is the aux line's, and the second line's stored state follows it, so
+    // that neither a restore nor a read of either input disagrees with the card.
+    if (!IsTessaly()) return;
+    m_Ac97Volume[kTessalySecondLine] = m_Ac97Volume[kAuxInput];
+    m_Ac97Mute[kTessalySecondLine] = m_Ac97Mute[kAuxInput];
+}
+
+BOOLEAN CCardHardware::SharesAnotherInputsRegister(ULONG Input) const { return IsTessaly() && Input == kTessalySecondLine; }
 
 UCHAR CCardHardware::GetAc97Volume(ULONG Input, ULONG Channel) {
     if (Input >= kAc97Inputs) return 0;

@@ -2,12 +2,22 @@
 
 DriverGlobals g_Driver;
 
+namespace {
+IAdapterCore* LowestNumberedCard() {
+    for (IAdapterCore* card : g_Driver.Cards)
+        if (card) return card;
+    return nullptr;
+}
+}  // namespace
+
 bool EnterCard(IAdapterCore* adapter) {
     LockCardTable();
-    bool entered = g_Driver.CardCount < ICEAPI_MAX_CARDS;
+    if (g_Driver.CardCount == 0) g_Driver.NumbersGiven = 0;  // no client can hold a live number
+    bool entered = g_Driver.NumbersGiven < ICEAPI_MAX_CARDS;
     if (entered) {
-        g_Driver.Cards[g_Driver.CardCount++] = adapter;
-        if (!g_Driver.FirstCard) g_Driver.FirstCard = g_Driver.Cards[0];
+        g_Driver.Cards[g_Driver.NumbersGiven++] = adapter;
+        ++g_Driver.CardCount;
+        if (!g_Driver.FirstCard) g_Driver.FirstCard = LowestNumberedCard();
     }
     UnlockCardTable();
     return entered;
@@ -15,13 +25,13 @@ bool EnterCard(IAdapterCore* adapter) {
 
 void RemoveCard(IAdapterCore* adapter) {
     LockCardTable();
-    for (ULONG i = 0; i < g_Driver.CardCount; ++i) {
-        if (g_Driver.Cards[i] != adapter) continue;
-        for (ULONG j = i + 1; j < g_Driver.CardCount; ++j) g_Driver.Cards[j - 1] = g_Driver.Cards[j];
-        g_Driver.Cards[--g_Driver.CardCount] = nullptr;
+    for (IAdapterCore*& card : g_Driver.Cards) {
+        if (card != adapter) continue;
+        card = nullptr;
+        --g_Driver.CardCount;
         break;
     }
-    if (g_Driver.FirstCard == adapter) g_Driver.FirstCard = g_Driver.CardCount ? g_Driver.Cards[0] : nullptr;
+    if (g_Driver.FirstCard == adapter) g_Driver.FirstCard = LowestNumberedCard();
     UnlockCardTable();
 }
 
@@ -32,6 +42,6 @@ void LockCardTable() {
 void UnlockCardTable() { KeReleaseMutex(&g_Driver.CardTableLock, FALSE); }
 
 IAdapterCore* CardFromNumber(ULONG number) {
-    if (number == 0 || number > g_Driver.CardCount) return nullptr;
+    if (number == 0 || number > ICEAPI_MAX_CARDS) return nullptr;
     return g_Driver.Cards[number - 1];
 }

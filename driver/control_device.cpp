@@ -22,7 +22,10 @@ NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
 
 // --- Card requests ---
 
-enum class CardChoice { ByNumber, CardOne };
+// ByNumber: the card the request names. CardOne: the first card (card 1 while it is present). NamedOrFirst: the card the request names,
+// and the first card for a number no card can have (0 and above the table), which clients that
+// never filled the number in relied on.
+enum class CardChoice { ByNumber, CardOne, NamedOrFirst };
 
 struct CardRow {
     ULONG code;
@@ -30,7 +33,7 @@ struct CardRow {
 };
 
 constexpr CardRow kCardRows[] = {
-    {ICEAPI_GETCARDINFO, CardChoice::CardOne},   {ICEAPI_OUTVOLUME, CardChoice::ByNumber},
+    {ICEAPI_GETCARDINFO, CardChoice::NamedOrFirst},   {ICEAPI_OUTVOLUME, CardChoice::ByNumber},
     {ICEAPI_OUTMUTE, CardChoice::ByNumber},      {ICEAPI_FRONTJACK, CardChoice::ByNumber},
     {ICEAPI_SPDIFCONFIG, CardChoice::ByNumber},  {ICEAPI_SPDIFSOURCE, CardChoice::ByNumber},
     {ICEAPI_DIGINSOURCE, CardChoice::ByNumber},  {ICEAPI_CLOCKSOURCE, CardChoice::ByNumber},
@@ -152,7 +155,15 @@ NTSTATUS CardRequest(const CardRow& row, PIRP irp, ULONG inLength, ULONG outLeng
     auto* request = static_cast<ICEAPI_REQUEST*>(irp->AssociatedIrp.SystemBuffer);
 
     LockCardTable();
-    IAdapterCore* adapter = row.card == CardChoice::CardOne ? CardFromNumber(1) : CardFromNumber(request->CardNumber);
+    IAdapterCore* adapter = nullptr;
+    switch (row.card) {
+    case CardChoice::ByNumber: adapter = CardFromNumber(request->CardNumber); break;
+    case CardChoice::CardOne: adapter = g_Driver.FirstCard; break;  // card 1, or the lowest left
+    case CardChoice::NamedOrFirst:
+        adapter = request->CardNumber >= 1 && request->CardNumber <= ICEAPI_MAX_CARDS ? CardFromNumber(request->CardNumber)
+                                                                                       : g_Driver.FirstCard;
+        break;
+    }
     if (!adapter) {
         UnlockCardTable();
         return Complete(irp, g_Driver.CardCount ? STATUS_INVALID_PARAMETER : STATUS_NO_SUCH_DEVICE, 0);
@@ -183,8 +194,9 @@ NTSTATUS GetCards(PIRP irp, ULONG outLength) {
     if (outLength < sizeof(ICEAPI_CARDLIST)) return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
     ICEAPI_CARDLIST list{};
     LockCardTable();
-    list.Count = g_Driver.CardCount;
-    for (ULONG i = 0; i < g_Driver.CardCount; ++i) list.CardNumber[i] = i + 1;
+    // The numbers of the cards present, in order.
+    for (ULONG slot = 0; slot < ICEAPI_MAX_CARDS; ++slot)
+        if (g_Driver.Cards[slot]) list.CardNumber[list.Count++] = slot + 1;
     UnlockCardTable();
     std::memcpy(irp->AssociatedIrp.SystemBuffer, &list, sizeof list);
     return Complete(irp, STATUS_SUCCESS, sizeof list);

@@ -68,6 +68,7 @@ void DriverUnload(PDRIVER_OBJECT) {
     LockCardTable();
     for (auto& card : g_Driver.Cards) card = nullptr;
     g_Driver.CardCount = 0;
+    g_Driver.NumbersGiven = 0;
     g_Driver.FirstCard = nullptr;
     UnlockCardTable();
     UNICODE_STRING link;

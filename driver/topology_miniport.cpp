@@ -394,8 +394,20 @@ NTSTATUS CTopologyMiniport::PropertyHandlerMux(PPCPROPERTY_REQUEST request) {
         request->ValueSize = sizeof(ULONG);
         return STATUS_SUCCESS;
     }
-    hw->SetRecordSource(*static_cast<const ULONG*>(request->Value));
+    const ULONG source = *static_cast<const ULONG*>(request->Value);
+    if (!that->MuxHasInput(source)) return STATUS_INVALID_PARAMETER;
+    hw->SetRecordSource(source);
     return STATUS_SUCCESS;
+}
+
+BOOLEAN CTopologyMiniport::MuxHasInput(ULONG Source) const {
+    // The multiplexer's inputs are the record sources its connections feed: CD, line, aux, the
+    // microphone, the digital input and the stereo mix, and the phono input on the Tessaly board.
+    switch (Source) {
+    case 1: case 2: case 3: case 5: case 6: case 7: return TRUE;
+    case 8: return IsTessaly();
+    default: return FALSE;
+    }
 }
 
 NTSTATUS CTopologyMiniport::PropertyHandlerCpuResources(PPCPROPERTY_REQUEST request) {

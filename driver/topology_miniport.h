@@ -49,6 +49,8 @@ private:
     NTSTATUS GetMute(ULONG Node, PULONG Value);
     NTSTATUS SetMute(ULONG Node, LONG Channel, UCHAR Mute);
     BOOLEAN IsTessaly() const;
+    // The record source is one of the multiplexer's inputs on this edition.
+    BOOLEAN MuxHasInput(ULONG Source) const;
 
     PADAPTERCORE m_pAdapter = nullptr;
     PPORTTOPOLOGY m_pPort = nullptr;

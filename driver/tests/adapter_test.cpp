@@ -125,6 +125,33 @@ TEST(AdapterSettingsTest, SetValuesSurviveASaveAndARestart) {
     EXPECT_EQ(pc.Machine().CardModel(0).Dac().Register(4) & 0x7F, 90u);
 }
 
+// The Tessaly board's register 0x14 serves the aux line and the second line: it holds what the
+// driver reports for the aux line at the first boot, at every later one and after a D3 cycle.
+TEST(AdapterSettingsTest, TheTessalysSharedAuxRegisterKeepsTheAuxLineAcrossBootsAndPower) {
+    PersistentMachine pc("shared-aux", SSID_TESSALY);
+    auto expectAux = [&](USHORT word, const char* when) {
+        SCOPED_TRACE(when);
+        CCardHardware* hw = pc.Hardware();
+        EXPECT_EQ(hw->m_Ac97Volume[1], word);
+        EXPECT_EQ(hw->m_Ac97Volume[5], word);
+        EXPECT_EQ(hw->m_Ac97Mute[1], 0);
+        EXPECT_EQ(pc.Machine().CardModel(0).Ac97().Register(0x14), word);
+    };
+    expectAux(0x0808, "boot 0");
+    ASSERT_EQ(CardFromNumber(1)->SaveSettings(), STATUS_SUCCESS);
+    pc.Restart();
+    expectAux(0x0808, "boot 1");
+    for (DEVICE_POWER_STATE state : {PowerDeviceD3, PowerDeviceD0})
+        ASSERT_EQ(pf::SendDevicePowerRequest(pc.Machine().Card(0).fdo, IRP_MN_SET_POWER, state), STATUS_SUCCESS);
+    expectAux(0x0808, "after D3");
+
+    // A second-line value stored apart from the aux line (as an earlier start left it) does not
+    // take the aux line's register.
+    const ULONG zero = 0;
+    pc.StoreValueAndRestart(u"AC97Line2Vol", REG_DWORD, &zero, 4);
+    expectAux(0x0808, "boot 2 with a stored second line of 0");
+}
+
 TEST(AdapterSettingsTest, OnlyFourByteValuesCountAndPhonoIsTheTessalysAlone) {
     struct Case {
         USHORT edition;

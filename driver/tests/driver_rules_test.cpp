@@ -15,14 +15,22 @@ TEST(CardTableTest, AFifthCardGetsNoSlotAndNothingIsWrittenPastTheTable) {
     EXPECT_FALSE(EnterCard(fake + 4));
     EXPECT_EQ(g_Driver.CardCount, ICEAPI_MAX_CARDS);
     EXPECT_EQ(g_Driver.FirstCard, fake);
-    // A card leaving moves the later ones down a number; the first card follows card 1.
+    // A card leaving takes its number with it; the others keep theirs, and the first card is the
+    // lowest number left.
     RemoveCard(fake);
-    EXPECT_EQ(CardFromNumber(1), fake + 1);
+    EXPECT_EQ(CardFromNumber(1), nullptr);
+    EXPECT_EQ(CardFromNumber(2), fake + 1);
+    EXPECT_EQ(CardFromNumber(4), fake + 3);
     EXPECT_EQ(g_Driver.FirstCard, fake + 1);
-    EXPECT_EQ(CardFromNumber(4), nullptr);
+    EXPECT_FALSE(EnterCard(fake + 5)) << "a number given once is not given again while cards are present";
     for (ULONG i = 1; i < ICEAPI_MAX_CARDS; ++i) RemoveCard(fake + i);
     EXPECT_EQ(g_Driver.CardCount, 0u);
     EXPECT_EQ(g_Driver.FirstCard, nullptr);
+    // Once every card has left, the numbers start again from 1.
+    EXPECT_TRUE(EnterCard(fake + 6));
+    EXPECT_EQ(CardFromNumber(1), fake + 6);
+    EXPECT_EQ(g_Driver.FirstCard, fake + 6);
+    RemoveCard(fake + 6);
 }
 
 class DriverRulesTest : public DriverTest {};

@@ -2,6 +2,7 @@
 // subdevices and the two physical connections, failed starts leave no card behind, and the
 // control device opens before any card.
 #include "driver_fixture.h"
+#include "pf/plug_and_play.h"
 #include "pf/portcls_state.h"
 
 namespace drivertest {
@@ -27,10 +28,51 @@ TEST_F(TwoCardsTest, CardsAreNumberedInStartOrderAndListed) {
     EXPECT_EQ(list.CardNumber[2], 0u);
     EXPECT_EQ(list.CardNumber[3], 0u);
 
-    // Card 2 is the 0x5A2F board; the card-information request answers for card 1 whatever it names.
-    ICEAPI_REQUEST info = CardRequest(h, ICEAPI_GETCARDINFO, 2, 0, 0, 0);
-    EXPECT_EQ(info.Value & 0xFFFF, ULONG(SSID_LUMO));
+    // Card 2 is the 0x5A2F board.
+    EXPECT_EQ(CardRequest(h, ICEAPI_GETCARDINFO, 2, 0, 0, 0).Value & 0xFFFF, ULONG(SSID_TESSALY));
+    EXPECT_EQ(CardRequest(h, ICEAPI_GETCARDINFO, 1, 0, 0, 0).Value & 0xFFFF, ULONG(SSID_LUMO));
     EXPECT_EQ(g_Driver.FirstCard, CardFromNumber(1));
+    CloseHandle(h);
+}
+
+// Four cards of mixed editions: each answers for itself, and a card that leaves takes its number
+// with it while the others keep theirs.
+class FourCardsTest : public DriverTest {
+protected:
+    FourCardsTest() : DriverTest({SSID_LUMO, SSID_TESSALY, SSID_DRAVO, SSID_TESSALY}) {}
+
+    std::vector<ULONG> Listed(HANDLE h) {
+        ICEAPI_CARDLIST list{};
+        EXPECT_TRUE(Send(h, ICEAPI_GETCARDS, nullptr, 0, &list, sizeof list));
+        return {list.CardNumber, list.CardNumber + list.Count};
+    }
+    ULONG Edition(HANDLE h, ULONG card, BOOL* ok = nullptr) {
+        return CardRequest(h, ICEAPI_GETCARDINFO, card, 0, 0, 0, ok).Value & 0xFFFF;
+    }
+};
+
+TEST_F(FourCardsTest, EachCardAnswersForItselfAndKeepsItsNumber) {
+    HANDLE h = Open();
+    const ULONG editions[] = {SSID_LUMO, SSID_TESSALY, SSID_DRAVO, SSID_TESSALY};
+    EXPECT_EQ(Listed(h), (std::vector<ULONG>{1, 2, 3, 4}));
+    for (ULONG card = 1; card <= 4; ++card) EXPECT_EQ(Edition(h, card), editions[card - 1]) << card;
+
+    machine.Io().RunAsSystem("Plug and Play", [&] { pf::SendPnpRequest(machine.Card(1).pdo, IRP_MN_REMOVE_DEVICE); });
+    EXPECT_EQ(Listed(h), (std::vector<ULONG>{1, 3, 4}));
+    BOOL ok = TRUE;
+    Edition(h, 2, &ok);
+    EXPECT_FALSE(ok) << "the removed card's number reaches no other card";
+    EXPECT_EQ(Edition(h, 3), ULONG(SSID_DRAVO));
+    EXPECT_EQ(Edition(h, 4), ULONG(SSID_TESSALY));
+    CardRequest(h, ICEAPI_OUTVOLUME, 3, 1, 1, 55, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(CardFromNumber(3)->GetHardware()->GetDacLevel(1), 55) << "card 3's request reached card 3";
+
+    // With card 1 gone the first card, which the ASIO requests use, is the lowest number left.
+    machine.Io().RunAsSystem("Plug and Play", [&] { pf::SendPnpRequest(machine.Card(0).pdo, IRP_MN_REMOVE_DEVICE); });
+    EXPECT_EQ(Listed(h), (std::vector<ULONG>{3, 4}));
+    EXPECT_EQ(g_Driver.FirstCard, CardFromNumber(3));
+    EXPECT_EQ(AsioRequest(h, ICEAPI_ASIO_GETSAMPLERATE), 44100u);
     CloseHandle(h);
 }
 

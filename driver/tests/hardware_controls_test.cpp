@@ -144,8 +144,10 @@ const ControlCase kCases[] = {
     {"RecordFromAuxOnTessalyUsesTheLineInMux", [](CCardHardware& hw) { hw.SetLineInSource(1); },
      Do([](CCardHardware& hw) { hw.SetRecordSource(3); }), STATUS_SUCCESS, CodecWrites{{27, 0x44}, {25, 0}, {26, 0}}, {},
      [](CCardHardware& hw, Card&) { EXPECT_EQ(hw.m_dwRecordSlot, 1u); }, 2, false, Edition::Tessaly},
+    // The phono input records with its own gain slot (4), which the phono record volume sets.
     {"RecordFromPhonoOnTessaly", Nothing, Do([](CCardHardware& hw) { hw.SetRecordSource(8); }), STATUS_SUCCESS,
-     CodecWrites{{27, 0x22}, {25, 12}, {26, 12}}, {}, NoCheck, 2, false, Edition::Tessaly},
+     CodecWrites{{27, 0x22}, {25, 0}, {26, 0}}, {},
+     [](CCardHardware& hw, Card&) { EXPECT_EQ(hw.m_dwRecordSlot, 4u); }, 2, false, Edition::Tessaly},
     {"RecordFromTheDigitalInputKeepsTheSlot", Nothing, Do([](CCardHardware& hw) { hw.SetRecordSource(6); }), STATUS_SUCCESS,
      std::nullopt, {},
      [](CCardHardware& hw, Card&) {

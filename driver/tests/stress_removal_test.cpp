@@ -1,7 +1,7 @@
 // A card removed while it streams and while a request waits on it: card 1 streams through its
 // ASIO engine with the host's period wait held (or plays a wave stream), card 2 plays a wave
-// stream. The removal must end the held wait, leave the card table with card 2 alone (as card 1,
-// no dangling slot), and card 2 must play on bit-exact and take the next ASIO host.
+// stream. The removal must end the held wait, leave the card table with card 2 alone (under its own
+// number, no dangling slot), and card 2 must play on bit-exact and take the next ASIO host.
 #include "pf/plug_and_play.h"
 #include "stress_fixture.h"
 
@@ -36,21 +36,25 @@ TEST_F(StressRemovalTest, ARemovedCardEndsItsHeldRequestAndTheOtherCardWorksOn) 
     RemoveCard(0);
     EXPECT_TRUE(host.WaitEnded()) << "the held wait outlived its card";
     EXPECT_EQ(g_Driver.CardCount, 1u);
-    EXPECT_EQ(g_Driver.Cards[0], remaining);
+    EXPECT_EQ(g_Driver.Cards[1], remaining) << "card 2 keeps its number";
     EXPECT_EQ(g_Driver.FirstCard, remaining);
-    for (ULONG i = 1; i < ICEAPI_MAX_CARDS; ++i) EXPECT_EQ(g_Driver.Cards[i], nullptr) << i;
-    for (ULONG i = 0; i < ICEAPI_MAX_CARDS; ++i) EXPECT_NE(g_Driver.Cards[i], removed) << i;
+    for (ULONG i = 0; i < ICEAPI_MAX_CARDS; ++i) {
+        if (i != 1) {
+            EXPECT_EQ(g_Driver.Cards[i], nullptr) << i;
+        }
+        EXPECT_NE(g_Driver.Cards[i], removed) << i;
+    }
 
     // The host's engine went with its card; its requests reach card 2's engine, which it does not own.
     EXPECT_NE(host.Request(ICEAPI_ASIO_STOP), 0u);
     host.Close();
     HANDLE h = Open();
     BOOL ok = FALSE;
-    EXPECT_EQ(CardRequest(h, ICEAPI_GETCARDINFO, 1, 0, 0, 0, &ok).Value & 0xFFFF, ULONG(SSID_TESSALY));
+    EXPECT_EQ(CardRequest(h, ICEAPI_GETCARDINFO, 2, 0, 0, 0, &ok).Value & 0xFFFF, ULONG(SSID_TESSALY));
     EXPECT_TRUE(ok);
-    CardRequest(h, ICEAPI_OUTVOLUME, 2, 0, 1, 0, &ok);
-    EXPECT_FALSE(ok) << "a request to a card that is gone";
     CardRequest(h, ICEAPI_OUTVOLUME, 1, 0, 1, 0, &ok);
+    EXPECT_FALSE(ok) << "a request to a card that is gone";
+    CardRequest(h, ICEAPI_OUTVOLUME, 2, 0, 1, 0, &ok);
     EXPECT_TRUE(ok);
     CloseHandle(h);
 
@@ -81,7 +85,7 @@ TEST_F(StressRemovalTest, ACardPulledWhileItsWaveStreamRunsLeavesTheOtherPlaying
     first.reset();
     RemoveCard(0);
     EXPECT_EQ(g_Driver.CardCount, 1u);
-    EXPECT_EQ(g_Driver.Cards[1], nullptr);
+    EXPECT_EQ(g_Driver.Cards[0], nullptr);
     Sleep(kFrames * 1000 / kRate + 40);
     ASSERT_EQ(second->SetState(KSSTATE_STOP), STATUS_SUCCESS);
     second.reset();
@@ -106,7 +110,7 @@ TEST_F(StressRemovalTest, ARemovalUnderAnOpenPinKeepsTheAdapterDeviceUntilItClos
     held->SetState(KSSTATE_STOP);
     held.reset();  // the last hold on the removed card's adapter device and adapter object
     EXPECT_EQ(g_Driver.CardCount, 1u);
-    EXPECT_EQ(g_Driver.Cards[1], nullptr);
+    EXPECT_EQ(g_Driver.Cards[0], nullptr);
 
     Sleep(kFrames * 1000 / kRate);
     ASSERT_EQ(second->SetState(KSSTATE_STOP), STATUS_SUCCESS);

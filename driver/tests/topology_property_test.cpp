@@ -191,7 +191,17 @@ TEST_P(TopologyProperties, TheMultiplexerSelectsTheRecordSource) {
         EXPECT_EQ(source, c.source);
         EXPECT_EQ(Card().Dac().Register(27), Tessaly() ? c.selectorTessaly : c.selector);
     }
+    // A source the edition's multiplexer has no input for is refused and changes nothing.
+    std::vector<ULONG> absent = {0, 4, 9, 0xFFFFFFFF};
+    if (!Tessaly()) absent.push_back(8);
+    for (ULONG bad : absent) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(SetMux(bad), DWORD(ERROR_SUCCESS));
+        ASSERT_EQ(GetMux(&source), DWORD(ERROR_SUCCESS));
+        EXPECT_EQ(source, 7u);
+    }
 }
+
 
 TEST_P(TopologyProperties, BasicSupportDescribesEachVolumeRange) {
     const struct {
@@ -335,6 +345,18 @@ TEST_F(TessalyAux, VolumeAndMuteOfTheAuxLineKeepBothInputsOfItsRegisterAlike) {
     LONG value = 0;
     ASSERT_EQ(GetVolume(4, 0, &value), DWORD(ERROR_SUCCESS));
     EXPECT_EQ(value, Db(-12));
+}
+
+// The Tessaly board's phono record volume (node 30) reaches the codec while phono is recorded.
+TEST_F(TessalyAux, ThePhonoRecordVolumeReachesTheCodec) {
+    ASSERT_EQ(SetMux(8), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(Card().Dac().Register(27), 0x22);
+    ASSERT_EQ(SetVolume(30, 0, Db(-10)), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(SetVolume(30, 1, Db(-20)), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(Card().Dac().Register(25), 22);  // -10 dB: 22 steps above the minimum
+    EXPECT_EQ(Card().Dac().Register(26), 12);
+    ASSERT_EQ(SetVolume(20, 0, Db(-5)), DWORD(ERROR_SUCCESS));  // the line's gain is not phono's
+    EXPECT_EQ(Card().Dac().Register(25), 22);
 }
 
 // Creation and Init outside a port's start: the interfaces the object answers, and an adapter that

@@ -68,8 +68,7 @@ void ReportCardsThroughControlDevice() {
     for (ULONG i = 0; i < list.Count && i < ICEAPI_MAX_CARDS; ++i) {
         const ULONG card = list.CardNumber[i];
         ULONG ssid = 0;
-        // The card-information request answers for card 1; the settings below are the card's own.
-        if (card == 1 && Get(device, ICEAPI_GETCARDINFO, card, 0, &ssid))
+        if (Get(device, ICEAPI_GETCARDINFO, card, 0, &ssid))
             std::printf("  card %u: %s (subsystem %04X)\n", card, EditionName(ssid & 0xFFFF), ssid & 0xFFFF);
         else
             std::printf("  card %u\n", card);
