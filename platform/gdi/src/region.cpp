@@ -200,6 +200,23 @@ bool Region::operator==(const Region& other) const {
     return true;
 }
 
+Region Region::Eroded(LONG w, LONG h) const {
+    Region out = *this;
+    for (LONG d = 1; d <= w; ++d)
+        for (LONG sign : {-1, 1}) {
+            Region shifted = *this;
+            shifted.Offset(sign * d, 0);
+            out = Combine(out, shifted, 1);
+        }
+    for (LONG d = 1; d <= h; ++d)
+        for (LONG sign : {-1, 1}) {
+            Region shifted = *this;
+            shifted.Offset(0, sign * d);
+            out = Combine(out, shifted, 1);
+        }
+    return out;
+}
+
 Region Region::Combine(const Region& a, const Region& b, int mode) {
     std::vector<LONG> ys;
     for (const Region* r : {&a, &b})

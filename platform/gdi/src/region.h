@@ -41,6 +41,9 @@ public:
     // mode: RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF.
     static Region Combine(const Region& a, const Region& b, int mode);
     Region Intersected(const RECT& rect) const { return Combine(*this, FromRect(rect), 1); }
+    // The pixels whose neighbours up to `w` columns left and right and `h` rows up and down are
+    // all in the region: what stays when a frame w wide and h high is taken off its edges.
+    Region Eroded(LONG w, LONG h) const;
 
     // Appends a band below the last one (rows must come in order); merges it with the last band
     // when it continues it with the same spans.

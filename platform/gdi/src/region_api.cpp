@@ -143,16 +143,8 @@ BOOL FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int width, int height) {
     Region* r = RegionOfHandle(hrgn);
     if (!dc || !r || !BrushOf(hbr)) return SetInvalidHandle(), FALSE;
     if (width <= 0 || height <= 0) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
-    // The frame is the region less the region eroded by the frame's width and height: a pixel
-    // stays inside the erosion when the whole (2w-1) x (2h-1) box around it is in the region.
-    Region eroded = *r;
-    for (int dx = -(width - 1); dx <= width - 1; ++dx)
-        for (int dy = -(height - 1); dy <= height - 1; ++dy) {
-            if (dx == 0 && dy == 0) continue;
-            Region shifted = *r;
-            shifted.Offset(dx, dy);
-            eroded = Region::Combine(eroded, shifted, RGN_AND);
-        }
+    // The frame is what lies within `width` columns or `height` rows of the region's edge.
+    Region eroded = r->Eroded(width, height);
     FillSurfaceRegion(*dc, ToSurface(*dc, Region::Combine(*r, eroded, RGN_DIFF)), RealizeBrush(*dc, hbr), 0xF0);
     return TRUE;
 }
