@@ -16,14 +16,15 @@ enum class Kind {
     Ac97Mute,    // index = AC'97 input
     DacLevel,    // index = selector
     DacMute,     // index = selector of the restore, saveIndex = selector of the save
-    AdcGain,     // index = record slot; saved only
+    AdcGain,     // index = record slot
     InternalRate,
     DefaultRate,
     RateLocked,
     SpdifSource,
     SpdifConfig,
-    DigInSource,  // saved only
+    DigInSource,
     LineInSource,
+    FrontJack,
     AsioBufferSize,
     GsifMulticlient,
     GsifChannelMask,
@@ -79,6 +80,9 @@ constexpr Setting kRates[] = {
 };
 constexpr Setting kDigIn = S(u"DigInConfig", Kind::DigInSource);
 constexpr Setting kLineIn = S(u"LineInSource", Kind::LineInSource);
+// Not among the values the store first kept: the front jack's mode, which its setter marks as a
+// change to save.
+constexpr Setting kFrontJack = S(u"FrontJack", Kind::FrontJack);
 constexpr Setting kAsio = S(u"ASIOBufferLatency", Kind::AsioBufferSize);
 constexpr Setting kGsif[] = {
     S(u"GSIF Multiclient", Kind::GsifMulticlient),
@@ -98,8 +102,9 @@ constexpr const Setting* kRestoreOrder[] = {
     &kDacLevels[0], &kDacLevels[1], &kDacLevels[2], &kDacLevels[3], &kDacLevels[4],
     &kDacLevels[5], &kDacLevels[6], &kDacLevels[7], &kDacLevels[8], &kDacLevels[9],
     &kMasterMute, &kFrontMute, &kRearMute, &kCenterMute, &kLfeMute, &kBackMute,
+    &kAdcGains[0], &kAdcGains[1], &kAdcGains[2], &kAdcGains[3],
     &kRates[0], &kRates[1], &kRates[2], &kRates[3], &kRates[4],
-    &kLineIn, &kAsio, &kGsif[0], &kGsif[1], &kGsif[2], &kGsif[3],
+    &kDigIn, &kLineIn, &kFrontJack, &kAsio, &kGsif[0], &kGsif[1], &kGsif[2], &kGsif[3],
 };
 
 // The save order.
@@ -112,7 +117,7 @@ constexpr const Setting* kSaveOrder[] = {
     &kMasterMute, &kFrontMute, &kRearMute, &kLfeMute, &kCenterMute, &kBackMute,
     &kAdcGains[0], &kAdcGains[1], &kAdcGains[2], &kAdcGains[3],
     &kRates[0], &kRates[1], &kRates[2], &kRates[3], &kRates[4],
-    &kDigIn, &kLineIn, &kAsio, &kGsif[0], &kGsif[1], &kGsif[2], &kGsif[3],
+    &kDigIn, &kLineIn, &kFrontJack, &kAsio, &kGsif[0], &kGsif[1], &kGsif[2], &kGsif[3],
 };
 
 // One 4-byte value of the key; false when it is absent or of another length (a REG_BINARY of four
@@ -182,12 +187,19 @@ void CAdapterCore::ApplyRestoredValues(IRegistryKey* settings) {
             case Kind::Ac97Mute: hw->SetAc97Mute(s->index, UCHAR(v)); break;
             case Kind::DacLevel: hw->SetDacLevel(s->index, UCHAR(v)); break;
             case Kind::DacMute: hw->SetDacMute(s->index, UCHAR(v)); break;
+            case Kind::AdcGain:
+                // The word as saved; the codec takes it when its slot is the record source's.
+                hw->m_AdcGain[s->index] = USHORT(v);
+                hw->SetAdcGain(s->index, 0, 0xFFFFFFFF);
+                break;
             case Kind::InternalRate: hw->SetSampleRate(v); break;
             case Kind::DefaultRate: hw->m_dwDefaultRate = v; break;
             case Kind::RateLocked: hw->m_bRateLocked = UCHAR(v); break;
             case Kind::SpdifSource: hw->SetSpdifSource(v); break;
             case Kind::SpdifConfig: hw->SetSpdifConfig(v); break;
+            case Kind::DigInSource: hw->SetDigInSource(v); break;
             case Kind::LineInSource: hw->SetLineInSource(v); break;
+            case Kind::FrontJack: hw->SetFrontJack(v); break;
             case Kind::AsioBufferSize:
                 if (m_pAsioEngine) m_pAsioEngine->RestoreBufferSize(v);
                 break;
@@ -223,6 +235,7 @@ void CAdapterCore::WriteSavedValues(IRegistryKey* settings) {
         case Kind::SpdifConfig: v = hw->m_dwSpdifConfig; break;
         case Kind::DigInSource: v = hw->m_dwDigInSource; break;
         case Kind::LineInSource: v = hw->m_dwLineInSource; break;
+        case Kind::FrontJack: v = hw->m_dwFrontJack; break;
         case Kind::AsioBufferSize:
             if (m_pAsioEngine) m_pAsioEngine->GetAsioBufferSize(&v);
             break;

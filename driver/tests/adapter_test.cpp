@@ -125,6 +125,37 @@ TEST(AdapterSettingsTest, SetValuesSurviveASaveAndARestart) {
     EXPECT_EQ(pc.Machine().CardModel(0).Dac().Register(4) & 0x7F, 90u);
 }
 
+// The settings the store saved but never restored (the ADC gains, the digital input), and the front
+// jack, come back after a restart and reach the card.
+TEST(AdapterSettingsTest, GainsTheDigitalInputAndTheFrontJackSurviveARestart) {
+    PersistentMachine pc("gains-jack", SSID_LUMO);
+    CCardHardware* hw = pc.Hardware();
+    hw->SetRecordSource(2);  // line: gain slot 2
+    hw->SetAdcGain(2, 0x14, 3);
+    hw->SetRecordSource(5);  // microphone: gain slot 3
+    hw->SetAdcGain(3, 0x09, 0);
+    hw->SetDigInSource(2);
+    hw->SetFrontJack(1);
+    ASSERT_EQ(CardFromNumber(1)->SaveSettings(), STATUS_SUCCESS);
+    ULONG saved = 0;
+    EXPECT_TRUE(pc.ReadValue(u"FrontJack", &saved));
+    EXPECT_EQ(saved, 1u);
+
+    pc.Restart();
+    hw = pc.Hardware();
+    auto& card = pc.Machine().CardModel(0);
+    EXPECT_EQ(hw->m_AdcGain[2], 0x1414);
+    EXPECT_EQ(hw->m_AdcGain[3], 0x0009);  // the right byte as the start-up left it
+    EXPECT_EQ(hw->m_dwDigInSource, 2u);
+    EXPECT_EQ(card.Receiver().Register(2), 0x00) << "the receiver takes the stored input";
+    EXPECT_EQ(card.Expander().Register(pf::card::IoExpander::kOutput) & 0x04, 0u);
+    EXPECT_EQ(hw->m_dwFrontJack, 1u);
+    EXPECT_TRUE(card.LineHigh(14)) << "headphones on the front jack";
+    hw->SetRecordSource(2);
+    EXPECT_EQ(card.Dac().Register(25), 0x14u);
+    EXPECT_EQ(card.Dac().Register(26), 0x14u);
+}
+
 // The Tessaly board's register 0x14 serves the aux line and the second line: it holds what the
 // driver reports for the aux line at the first boot, at every later one and after a D3 cycle.
 TEST(AdapterSettingsTest, TheTessalysSharedAuxRegisterKeepsTheAuxLineAcrossBootsAndPower) {
