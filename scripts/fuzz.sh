@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD:-build-fuzz}
-harnesses=(control_device_fuzzer topology_property_fuzzer wave_property_fuzzer pin_create_fuzzer)
+harnesses=(control_device_fuzzer topology_property_fuzzer wave_property_fuzzer pin_create_fuzzer
+  resource_image_fuzzer dialog_template_fuzzer)
 
 # clang and its libFuzzer runtime (Debian keeps the runtime in libclang-rt-dev).
 probe=$(mktemp -d)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the harnesses' seed corpora: a handful of well-formed request programs each, in the
 input formats described at the top of control_device_fuzzer.cpp, ks_property_request.h (the
-topology and wave property harnesses) and pin_create_fuzzer.cpp."""
+topology and wave property harnesses) and pin_create_fuzzer.cpp; compiled resource images and
+dialog templates for resource_image_fuzzer.cpp and dialog_template_fuzzer.cpp."""
 import os
 import struct
 
@@ -246,6 +247,109 @@ def pin_seeds():
     }
 
 
+def utf16z(text):
+    return text.encode('utf-16-le') + b'\0\0'
+
+
+def pad4(data):
+    return data + bytes(-len(data) % 4)
+
+
+def res_record(rtype, name, data, language=0x0409):
+    """One record of a compiled resource file: ordinal type and name, DWORD-aligned."""
+    header = struct.pack('<IIHHHHIHHII', len(data), 32, 0xFFFF, rtype, 0xFFFF, name, 0, 0x1030, language, 0, 0)
+    return pad4(header + data)
+
+
+def res_image(*records):
+    return res_record(0, 0, b'', 0) + b''.join(records)
+
+
+def dialog_template(extended, font, items):
+    """A dialog template with stock-class items (x, y, cx, cy, id, class ordinal, title)."""
+    style = 0x80C80080 | (0x40 if font else 0)
+    if extended:
+        out = struct.pack('<HHIIIHhhhh', 1, 0xFFFF, 0, 0, style, len(items), 0, 0, 185, 196)
+    else:
+        out = struct.pack('<IIHhhhh', style, 0, len(items), 0, 0, 185, 196)
+    out += b'\0\0\0\0' + utf16z('Panel')
+    if font:
+        out += struct.pack('<H', 8) + (struct.pack('<HBB', 400, 0, 1) if extended else b'') + utf16z('MS Shell Dlg')
+    for (x, y, cx, cy, ident, cls, title) in items:
+        out = pad4(out)
+        if extended:
+            out += struct.pack('<IIIhhhhI', 0, 0, 0x50010000, x, y, cx, cy, ident)
+        else:
+            out += struct.pack('<IIhhhhH', 0x50010000, 0, x, y, cx, cy, ident)
+        out += struct.pack('<HH', 0xFFFF, cls) + utf16z(title) + b'\0\0'
+    return out
+
+
+def string_block(*texts):
+    out = b''
+    for i in range(16):
+        text = texts[i] if i < len(texts) else ''
+        out += struct.pack('<H', len(text)) + text.encode('utf-16-le')
+    return out
+
+
+def version_block(key, value_type, value, children=b''):
+    body = pad4(struct.pack('<HHH', 0, 0, value_type) + utf16z(key))
+    value_length = len(value) // 2 if value_type == 1 else len(value)
+    body = pad4(body + value) + children
+    return pad4(struct.pack('<HHH', len(body), value_length, value_type) + body[6:])
+
+
+def version_resource():
+    fixed = struct.pack('<13I', 0xFEEF04BD, 0x10000, 0x5000A, 41, 0x5000A, 0, 0x3F, 0, 0x40004, 2, 0, 0, 0)
+    strings = version_block('040904b0', 1, b'', version_block('CompanyName', 1, utf16z('Kestrune'))
+                            + version_block('FileVersion', 1, utf16z('5.10.0.41')))
+    info = version_block('StringFileInfo', 1, b'', strings)
+    translation = version_block('VarFileInfo', 1, b'', version_block('Translation', 0, struct.pack('<HH', 0x409, 1200)))
+    return version_block('VS_VERSION_INFO', 0, fixed, info + translation)
+
+
+def bitmap():
+    return struct.pack('<IiiHHIIiiII', 40, 2, 2, 1, 1, 0, 8, 0, 0, 2, 0) + bytes([0, 0, 0, 0, 255, 255, 255, 0]) \
+        + bytes([0x80, 0, 0, 0, 0x40, 0, 0, 0])
+
+
+def icon_image(hotspot=None):
+    header = struct.pack('<IiiHHIIiiII', 40, 2, 4, 1, 32, 0, 24, 0, 0, 0, 0)
+    image = header + bytes(16) + bytes(8)
+    return (struct.pack('<HH', *hotspot) + image) if hotspot else image
+
+
+def menu_template():
+    return struct.pack('<HH', 0, 0) + struct.pack('<H', 0x90) + utf16z('Tray') \
+        + struct.pack('<HH', 0, 163) + utf16z('Show') + struct.pack('<HH', 0x80, 164) + utf16z('Exit')
+
+
+def resource_seeds():
+    dialog = dialog_template(True, True, [(7, 7, 171, 154, 1001, 0x80, 'Asio Buffersize'), (128, 172, 50, 16, 1, 0x80, 'OK')])
+    return {
+        'every-kind': res_image(
+            res_record(6, 9, string_block('', 'Kestrune ASIO Control Panel', 'Buffer size')),
+            res_record(6, 9, string_block('', 'Kestrune ASIO-Systemsteuerung'), 0x0407),
+            res_record(5, 102, dialog), res_record(4, 162, menu_template()),
+            res_record(9, 170, struct.pack('<HHHH', 0x09, ord('S'), 163, 0) + struct.pack('<HHHH', 0x91, 0x73, 164, 0)),
+            res_record(2, 130, bitmap()), res_record(3, 1, icon_image()), res_record(1, 2, icon_image((3, 5))),
+            res_record(16, 1, version_resource())),
+        'classic-dialog': res_image(res_record(5, 7, dialog_template(False, False, [(1, 2, 3, 4, 5, 0x81, '')]))),
+    }
+
+
+def dialog_seeds():
+    return {
+        'ex-with-font': bytes([6, 13]) + dialog_template(True, True, [(7, 7, 171, 154, 1001, 0x80, 'Group'),
+                                                                      (17, 24, 151, 85, 1000, 0x85, '')]),
+        'classic-with-font': bytes([6, 13]) + dialog_template(False, True, [(128, 172, 50, 16, 1, 0x80, 'OK')]),
+        'classic-no-font': bytes([8, 16]) + dialog_template(False, False, [(7, 41, 40, 14, 1, 0x80, 'OK'),
+                                                                           (3, 5, 90, 12, 1000, 0x81, '')]),
+        'page': bytes([8, 16]) + struct.pack('<IIHhhhh', 0x40000000, 0, 0, 0, 0, 0, 0) + b'\0\0\0\0' + utf16z('A'),
+    }
+
+
 def write(harness, seeds):
     folder = os.path.join(HERE, harness)
     os.makedirs(folder, exist_ok=True)
@@ -259,3 +363,5 @@ if __name__ == '__main__':
     write('topology_property_fuzzer', topology_seeds())
     write('wave_property_fuzzer', wave_property_seeds())
     write('pin_create_fuzzer', pin_seeds())
+    write('resource_image_fuzzer', resource_seeds())
+    write('dialog_template_fuzzer', dialog_seeds())

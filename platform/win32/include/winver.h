@@ -33,7 +33,10 @@ BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LP
 BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData);
 // "\" gives the VS_FIXEDFILEINFO; "\StringFileInfo\<language and code page>\<name>" a text value
 // (length in characters, with the terminator); "\VarFileInfo\Translation" the language and code
-// page pairs (length in bytes). FALSE for a path the block does not have.
+// page pairs (length in bytes). FALSE for a path the block does not have. VerQueryValueA writes a
+// text value in the machine's code page into the block's second half, which exists only in a block
+// GetFileVersionInfo filled whole in GetFileVersionInfoSize's bytes (else FALSE with
+// ERROR_INSUFFICIENT_BUFFER).
 BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
 BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
 
@@ -51,4 +54,7 @@ namespace pf {
 // The compiled resources inside a module's file (its ".rsrc" section); false for a file that is
 // not a module or carries none.
 bool ResourceImageOfModuleFile(const BYTE* file, std::size_t size, const BYTE** image, std::size_t* imageSize);
+// What GetFileVersionInfo puts in the caller's `length` bytes at `data` for a version resource:
+// as much of it as fits (the root block shortened to match), the rest zero.
+void CopyVersionResource(const BYTE* resource, std::size_t size, DWORD length, void* data);
 }  // namespace pf

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ansi_code_page.h"
+#include "pf/resource_data.h"
 #include "resources_lookup.h"
 #include "winbase.h"
 
@@ -18,20 +19,7 @@ bool FindString(HINSTANCE module, UINT id, const BYTE** text, WORD* length) {
     DWORD size;
     WORD blockId = WORD((LOWORD(id) >> 4) + 1);
     if (!pf::FindResourceData(module, kStringTable, MAKEINTRESOURCEW(blockId), &block, &size)) return false;
-    DWORD pos = 0;
-    for (UINT index = 0;; ++index) {
-        WORD count;
-        if (size - pos < 2) break;
-        std::memcpy(&count, block + pos, 2);
-        if (size - pos - 2 < DWORD(count) * 2) break;  // a length past the block's end
-        if (index == (id & 15)) {
-            if (count == 0) break;
-            *text = block + pos + 2;
-            *length = count;
-            return true;
-        }
-        pos += 2 + DWORD(count) * 2;
-    }
+    if (pf::FindStringInBlock(block, size, id & 15, text, length)) return true;
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return false;
 }
@@ -43,6 +31,24 @@ WCHAR CharAt(const BYTE* text, std::size_t i) {
 }
 
 }  // namespace
+
+bool pf::FindStringInBlock(const BYTE* block, DWORD size, UINT index, const BYTE** text, WORD* length) {
+    DWORD pos = 0;
+    for (UINT i = 0; i < 16; ++i) {
+        WORD count;
+        if (size - pos < 2) return false;
+        std::memcpy(&count, block + pos, 2);
+        if (size - pos - 2 < DWORD(count) * 2) return false;  // a length past the block's end
+        if (i == index) {
+            if (count == 0) return false;
+            *text = block + pos + 2;
+            *length = count;
+            return true;
+        }
+        pos += 2 + DWORD(count) * 2;
+    }
+    return false;
+}
 
 int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int bufferMax) {
     if (!buffer || bufferMax < 0) {

@@ -15,6 +15,10 @@ namespace {
 
 constexpr WORD kVersionType = 16;
 constexpr std::size_t kReadChunk = 64 * 1024;
+// The root block's key "VS_VERSION_INFO" ends at byte 38; the two bytes of padding after it say
+// whether the block has room for the 8-bit texts (GetFileVersionInfo's own mark).
+constexpr std::size_t kAnsiRoomMark = 38;
+constexpr WORD kAnsiRoom = 0x4146;
 
 std::size_t AlignDword(std::size_t n) { return (n + 3) & ~std::size_t(3); }
 
@@ -112,6 +116,18 @@ bool ReadBlock(const BYTE* base, std::size_t start, std::size_t limit, Block* bl
     return true;
 }
 
+// Whether the block at `start` (with at least its key's bytes present) has the key `key` exactly.
+bool KeyIs(const BYTE* base, std::size_t start, const std::u16string& key) {
+    for (std::size_t i = 0; i <= key.size(); ++i)
+        if (WordAt(base, start + 6 + 2 * i) != (i < key.size() ? key[i] : 0)) return false;
+    return true;
+}
+
+// A root block long enough to have the padding after the standard key, and that key.
+bool HasAnsiRoomMark(const BYTE* base) {
+    return WordAt(base, 0) >= kAnsiRoomMark + 2 && KeyIs(base, 0, u"VS_VERSION_INFO");
+}
+
 bool KeyIs(const BYTE* base, const Block& block, const std::u16string& key) {
     if (block.keyLength != key.size()) return false;
     for (std::size_t i = 0; i < key.size(); ++i) {
@@ -188,17 +204,27 @@ BOOL GetFileVersionInfoW(LPCWSTR name, DWORD, DWORD length, LPVOID data) {
         return FALSE;
     }
     if (!VersionResourceOfFile(name, &resource)) return FALSE;
-    std::size_t copied = resource.size() < length ? resource.size() : length;
-    std::memcpy(data, resource.data(), copied);
-    std::memset(static_cast<BYTE*>(data) + copied, 0, length - copied);
-    // A short buffer holds a shorter root block, so queries stay inside what was copied.
-    if (copied >= 2 && WordAt(static_cast<BYTE*>(data), 0) > copied) {
-        WORD root = WORD(copied);
-        std::memcpy(data, &root, 2);
-    } else if (copied < 2) {
-        std::memset(data, 0, copied);
-    }
+    pf::CopyVersionResource(resource.data(), resource.size(), length, data);
     return TRUE;
+}
+
+void pf::CopyVersionResource(const BYTE* resource, std::size_t size, DWORD length, void* data) {
+    std::size_t copied = size < length ? size : length;
+    if (copied) std::memcpy(data, resource, copied);
+    std::memset(static_cast<BYTE*>(data) + copied, 0, length - copied);
+    BYTE* block = static_cast<BYTE*>(data);
+    // A short buffer holds a shorter root block, so queries stay inside what was copied.
+    if (copied >= 2 && WordAt(block, 0) > copied) {
+        WORD root = WORD(copied);
+        std::memcpy(block, &root, 2);
+    } else if (copied < 2) {
+        std::memset(block, 0, copied);
+    }
+    // The padding after the root's key marks the room for 8-bit texts behind a whole copy.
+    if (copied < kAnsiRoomMark + 2 || !HasAnsiRoomMark(block)) return;
+    WORD root = WordAt(block, 0);
+    WORD mark = copied == size && length >= 2 * AlignDword(root) ? kAnsiRoom : 0;
+    std::memcpy(block + kAnsiRoomMark, &mark, 2);
 }
 
 BOOL GetFileVersionInfoA(LPCSTR name, DWORD handle, DWORD length, LPVOID data) {
@@ -214,12 +240,16 @@ BOOL VerQueryValueW(LPCVOID data, LPCWSTR subBlock, LPVOID* buffer, UINT* length
 BOOL VerQueryValueA(LPCVOID data, LPCSTR subBlock, LPVOID* buffer, UINT* length) {
     Block block;
     if (!Query(data, pf::AnsiToWide(subBlock ? subBlock : ""), &block, buffer, length)) return FALSE;
-    if (block.type == 1) {
-        // Text goes to the same place in the block's second half, in the ANSI code page.
-        const BYTE* base = static_cast<const BYTE*>(data);
-        char* ansi = const_cast<char*>(reinterpret_cast<const char*>(base)) + AlignDword(WordAt(base, 0)) + block.value;
-        for (std::size_t i = 0; i < block.valueLength; ++i) ansi[i] = pf::WideToAnsi(WordAt(base, block.value + 2 * i));
-        *buffer = ansi;
+    if (block.type != 1) return TRUE;
+    // Text goes to the same place in the block's second half, in the code page; only a block that
+    // GetFileVersionInfo copied whole into a buffer of GetFileVersionInfoSize's measure has one.
+    const BYTE* base = static_cast<const BYTE*>(data);
+    if (!HasAnsiRoomMark(base) || WordAt(base, kAnsiRoomMark) != kAnsiRoom) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
     }
+    char* ansi = reinterpret_cast<char*>(const_cast<BYTE*>(base)) + AlignDword(WordAt(base, 0)) + block.value;
+    for (std::size_t i = 0; i < block.valueLength; ++i) ansi[i] = pf::WideToAnsi(WordAt(base, block.value + 2 * i));
+    *buffer = ansi;
     return TRUE;
 }

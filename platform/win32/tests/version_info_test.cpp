@@ -23,16 +23,17 @@ protected:
         file.assign(std::istreambuf_iterator<char>(in), {});
         ASSERT_FALSE(file.empty());
     }
-    // The version resource out of the file, in a block of GetFileVersionInfoSize's measure.
-    std::vector<BYTE> VersionBlock() {
+    // The version resource out of the file, copied as GetFileVersionInfo copies it into `length`
+    // bytes (by default GetFileVersionInfoSize's measure: the resource and as much again).
+    std::vector<BYTE> VersionBlock(DWORD length = 0) {
         const BYTE* image;
         std::size_t size;
         EXPECT_TRUE(pf::ResourceImageOfModuleFile(file.data(), file.size(), &image, &size));
         std::vector<BYTE> block;
         pf::ForEachResource(image, size, [&](const pf::ResourceRecord& r) {
             if (!r.type.isOrdinal || r.type.ordinal != 16) return true;
-            block.assign(r.data, r.data + r.dataSize);
-            block.resize((r.dataSize + 3) / 4 * 4 * 2);
+            block.resize(length ? length : (r.dataSize + 3) / 4 * 4 * 2);
+            pf::CopyVersionResource(r.data, r.dataSize, DWORD(block.size()), block.data());
             return false;
         });
         return block;
@@ -109,6 +110,22 @@ TEST_F(VersionInfoTest, BlocksWhoseLengthsLieAreRefused) {
     lying[93] = 0x7F;
     std::vector<BYTE> exact = Exact(lying.data(), lying.size());
     EXPECT_FALSE(VerQueryValueW(exact.data(), u"\\StringFileInfo\\040904b0\\CompanyName", &value, &length));
+
+    // A block copied into the resource's own size has no room for 8-bit texts; one cut short holds
+    // a root no longer than what was copied, so queries stay inside it.
+    std::vector<BYTE> tight = VersionBlock(DWORD(block.size() / 2));
+    ASSERT_TRUE(VerQueryValueW(tight.data(), u"\\StringFileInfo\\040904b0\\CompanyName", &value, &length));
+    EXPECT_FALSE(VerQueryValueA(tight.data(), "\\StringFileInfo\\040904b0\\CompanyName", &value, &length));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    for (DWORD cut : {0u, 1u, 39u, 120u}) {
+        std::vector<BYTE> shortBlock = VersionBlock(cut ? cut : 1);
+        if (cut == 0) shortBlock.clear();
+        std::vector<BYTE> exactShort = Exact(shortBlock.data(), shortBlock.size());
+        WORD root = 0;
+        if (exactShort.size() >= 2) std::memcpy(&root, exactShort.data(), 2);
+        EXPECT_LE(root, exactShort.size()) << cut;
+        if (exactShort.size() >= 6) VerQueryValueW(exactShort.data(), u"\\VarFileInfo\\Translation", &value, &length);
+    }
 }
 
 TEST(VersionInfo, AFileThatIsNotThereHasNoVersionInformation) {

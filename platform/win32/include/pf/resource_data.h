@@ -77,4 +77,9 @@ struct AcceleratorData {
 bool ParseAcceleratorTable(const BYTE* data, DWORD size, std::vector<AcceleratorData>* table);
 bool LoadAcceleratorData(HINSTANCE module, LPCWSTR name, std::vector<AcceleratorData>* table);
 
+// String `index` (0-15) of a string-table block: 16 counted UTF-16 strings (a WORD length, no
+// terminator). False for an empty entry (a string the table does not have) and for a block whose
+// lengths run past its end.
+bool FindStringInBlock(const BYTE* block, DWORD size, UINT index, const BYTE** text, WORD* length);
+
 }  // namespace pf
