@@ -4,6 +4,7 @@
 
 #include "pf/attached_card.h"
 #include "pf/bugcheck.h"
+#include "pf/machine_hooks.h"
 #include "pf/pci_bus.h"
 #include "pf/plug_and_play.h"
 #include "registry_hive.h"
@@ -110,6 +111,12 @@ NTSTATUS Machine::StartCards(NTSTATUS entryStatus) {
             }
         });
     }
+    // The arrived cards' device nodes changed; the desktop's windows hear of it.
+    for (const CardSlot& card : cards_)
+        if (card.started) {
+            RunDeviceNodesChangedHooks();
+            break;
+        }
     return entryStatus;
 }
 
@@ -136,6 +143,7 @@ void Machine::PullCard(std::size_t slot) {
         SendPnpRequest(card.pdo, IRP_MN_REMOVE_DEVICE);
         card.fdo = nullptr;
     });
+    RunDeviceNodesChangedHooks();
 }
 
 void Machine::UnloadDrivers() {
@@ -162,6 +170,7 @@ void Machine::Stop() {
     cardClock_.reset();
     kernel_->Shutdown();
     kernel_->Sched().WaitForOtherThreads();
+    RunMachineStopHooks();  // the desktop goes with the machine
     kernel_->Sched().DetachCurrentThread();
     SaveRegistry();
     kernel_.reset();

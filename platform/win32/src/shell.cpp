@@ -2,7 +2,6 @@
 
 #include "pf/shell_log.h"
 #include "shellapi.h"
-#include "winuser.h"
 
 namespace pf {
 namespace {
@@ -37,8 +36,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
     return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(SE_ERR_FNF));
 }
 
-INT MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
+void pf::RecordMessageBox(const std::string& text, const std::string& caption) {
     std::lock_guard lk(pf::g_lock);
-    pf::g_boxes.push_back({pf::Text(text), pf::Text(caption)});
-    return IDOK;
+    pf::g_boxes.push_back({text, caption});
 }

@@ -15,6 +15,8 @@ struct MessageBoxCall {
 
 std::vector<ShellExecuteCall> ShellExecuteCalls();
 std::vector<MessageBoxCall> MessageBoxCalls();
+// The window system records each message box it shows here.
+void RecordMessageBox(const std::string& text, const std::string& caption);
 void ClearShellLog();
 
 }  // namespace pf

@@ -1,0 +1,28 @@
+// What tests see of the modal loops: a hook called at the start of each (it may inject input,
+// post messages or end the loop), and the record of the popup menus shown.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "windef.h"
+
+namespace pf::user {
+
+enum class ModalKind { Dialog, MessageBox, Menu, Color, File, MoveSize };
+
+using ModalHook = std::function<void(HWND window, ModalKind kind)>;
+// Called on the loop's thread once the loop's window is up; an empty hook removes it.
+void SetModalHook(ModalHook hook);
+void RunModalHook(HWND window, ModalKind kind);
+
+struct TrackedMenu {
+    HMENU menu;
+    int x, y;
+    UINT flags;
+    HWND owner;
+};
+std::vector<TrackedMenu> TrackedMenus();
+void ClearTrackedMenus();
+
+}  // namespace pf::user

@@ -1,0 +1,130 @@
+// Calling window procedures: a message whose text is in the caller's character set reaches an
+// 8-bit or a UTF-16 procedure in the procedure's own set (WM_SETTEXT, WM_GETTEXT, WM_CREATE...).
+#include <algorithm>
+#include <cstring>
+
+#include "window_system.h"
+
+namespace pf::user {
+
+namespace {
+
+std::mutex g_charsetLock;
+std::map<WNDPROC, bool> g_charsets;
+
+bool CarriesText(UINT msg) {
+    return msg == WM_SETTEXT || msg == WM_GETTEXT || msg == WM_NCCREATE || msg == WM_CREATE ||
+           msg == WM_GETTEXTLENGTH;
+}
+
+std::string ToNarrow(LPCWSTR s) { return Narrow(s); }
+std::u16string ToWide(LPCSTR s) { return Widen(s); }
+
+LRESULT WideCallerToAnsiProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_SETTEXT: {
+        if (!lParam) return proc(hwnd, msg, wParam, lParam);
+        std::string text = Narrow(reinterpret_cast<LPCWSTR>(lParam));
+        return proc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    case WM_GETTEXT: {
+        if (!lParam || wParam == 0) return proc(hwnd, msg, wParam, lParam);
+        std::vector<char> buffer(wParam + 1, 0);
+        proc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(buffer.data()));
+        std::u16string wide = Widen(buffer.data());
+        size_t n = std::min(wide.size(), size_t(wParam) - 1);
+        auto* out = reinterpret_cast<LPWSTR>(lParam);
+        std::copy_n(wide.data(), n, out);
+        out[n] = 0;
+        return LRESULT(n);
+    }
+    case WM_NCCREATE:
+    case WM_CREATE: {
+        const auto& cs = *reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        std::string name, cls;
+        CREATESTRUCTA a;
+        std::memcpy(&a, &cs, sizeof a);
+        if (cs.lpszName && !IS_INTRESOURCE(cs.lpszName)) {
+            name = ToNarrow(cs.lpszName);
+            a.lpszName = name.c_str();
+        }
+        if (cs.lpszClass && !IS_INTRESOURCE(cs.lpszClass)) {
+            cls = ToNarrow(cs.lpszClass);
+            a.lpszClass = cls.c_str();
+        }
+        return proc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(&a));
+    }
+    }
+    return proc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT AnsiCallerToWideProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_SETTEXT: {
+        if (!lParam) return proc(hwnd, msg, wParam, lParam);
+        std::u16string text = Widen(reinterpret_cast<LPCSTR>(lParam));
+        return proc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    case WM_GETTEXT: {
+        if (!lParam || wParam == 0) return proc(hwnd, msg, wParam, lParam);
+        std::vector<char16_t> buffer(wParam + 1, 0);
+        proc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(buffer.data()));
+        std::string narrow = Narrow(buffer.data());
+        size_t n = std::min(narrow.size(), size_t(wParam) - 1);
+        auto* out = reinterpret_cast<LPSTR>(lParam);
+        std::copy_n(narrow.data(), n, out);
+        out[n] = 0;
+        return LRESULT(n);
+    }
+    case WM_NCCREATE:
+    case WM_CREATE: {
+        const auto& cs = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        std::u16string name, cls;
+        CREATESTRUCTW w;
+        std::memcpy(&w, &cs, sizeof w);
+        if (cs.lpszName && !IS_INTRESOURCE(cs.lpszName)) {
+            name = ToWide(cs.lpszName);
+            w.lpszName = name.c_str();
+        }
+        if (cs.lpszClass && !IS_INTRESOURCE(cs.lpszClass)) {
+            cls = ToWide(cs.lpszClass);
+            w.lpszClass = cls.c_str();
+        }
+        return proc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(&w));
+    }
+    }
+    return proc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+void NoteProcCharset(WNDPROC proc, bool unicode) {
+    if (!proc) return;
+    std::lock_guard lk(g_charsetLock);
+    g_charsets[proc] = unicode;
+}
+
+bool ProcIsUnicode(WNDPROC proc, bool fallback) {
+    std::lock_guard lk(g_charsetLock);
+    auto it = g_charsets.find(proc);
+    return it == g_charsets.end() ? fallback : it->second;
+}
+
+LRESULT CallProc(WNDPROC proc, bool procUnicode, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool callerAnsi) {
+    if (!proc) return 0;
+    if (!CarriesText(msg) || procUnicode == !callerAnsi) return proc(hwnd, msg, wParam, lParam);
+    if (procUnicode) return AnsiCallerToWideProc(proc, hwnd, msg, wParam, lParam);
+    return WideCallerToAnsiProc(proc, hwnd, msg, wParam, lParam);
+}
+
+}  // namespace pf::user
+
+using namespace pf::user;
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return CallProc(proc, ProcIsUnicode(proc, true), hwnd, msg, wParam, lParam, false);
+}
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return CallProc(proc, ProcIsUnicode(proc, false), hwnd, msg, wParam, lParam, true);
+}

@@ -1,0 +1,17 @@
+// What user-mode components learn of the machine itself: the machine runs the device-change hooks
+// after a card arrived or left (the window system then tells the top-level windows), and the stop
+// hooks when it stops (the desktop of the machine goes with it).
+#pragma once
+
+namespace pf {
+
+using MachineHook = void (*)();
+
+// Hooks run in the order they were registered; registering one twice registers it once.
+void RegisterDeviceNodesChangedHook(MachineHook hook);
+void RegisterMachineStopHook(MachineHook hook);
+// Called by the machine.
+void RunDeviceNodesChangedHooks();
+void RunMachineStopHooks();
+
+}  // namespace pf
