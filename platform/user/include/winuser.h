@@ -6,6 +6,7 @@
 
 #include "ntdef.h"
 #include "windef.h"
+#include "resourceapi.h"
 #include "winerror.h"
 
 // ---- Errors of the window system ----
@@ -912,9 +913,6 @@ using LPCMENUITEMINFOA = const MENUITEMINFOA*;
 #define COLOR_BTNHILIGHT COLOR_BTNHIGHLIGHT
 
 // ---- Cursors and icons ----
-#define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
-#define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
-#define IS_INTRESOURCE(r) ((static_cast<ULONG_PTR>(reinterpret_cast<ULONG_PTR>(r)) >> 16) == 0)
 #define MAKEINTATOM(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 #define IDC_ARROW MAKEINTRESOURCEW(32512)
 #define IDC_IBEAM MAKEINTRESOURCEW(32513)
