@@ -8,6 +8,7 @@
 #include "windef.h"
 #include "resourceapi.h"
 #include "winerror.h"
+#include "winuser_paint.h"
 
 // ---- Errors of the window system ----
 #ifndef ERROR_INVALID_WINDOW_HANDLE
@@ -875,42 +876,7 @@ using LPCMENUITEMINFOA = const MENUITEMINFOA*;
 #define SM_SAMEDISPLAYFORMAT 81
 #define SM_CMETRICS 90
 
-#define COLOR_SCROLLBAR 0
-#define COLOR_BACKGROUND 1
-#define COLOR_ACTIVECAPTION 2
-#define COLOR_INACTIVECAPTION 3
-#define COLOR_MENU 4
-#define COLOR_WINDOW 5
-#define COLOR_WINDOWFRAME 6
-#define COLOR_MENUTEXT 7
-#define COLOR_WINDOWTEXT 8
-#define COLOR_CAPTIONTEXT 9
-#define COLOR_ACTIVEBORDER 10
-#define COLOR_INACTIVEBORDER 11
-#define COLOR_APPWORKSPACE 12
-#define COLOR_HIGHLIGHT 13
-#define COLOR_HIGHLIGHTTEXT 14
-#define COLOR_BTNFACE 15
-#define COLOR_BTNSHADOW 16
-#define COLOR_GRAYTEXT 17
-#define COLOR_BTNTEXT 18
-#define COLOR_INACTIVECAPTIONTEXT 19
-#define COLOR_BTNHIGHLIGHT 20
-#define COLOR_3DDKSHADOW 21
-#define COLOR_3DLIGHT 22
-#define COLOR_INFOTEXT 23
-#define COLOR_INFOBK 24
-#define COLOR_HOTLIGHT 26
-#define COLOR_GRADIENTACTIVECAPTION 27
-#define COLOR_GRADIENTINACTIVECAPTION 28
-#define COLOR_MENUHILIGHT 29
-#define COLOR_MENUBAR 30
-#define COLOR_DESKTOP COLOR_BACKGROUND
-#define COLOR_3DFACE COLOR_BTNFACE
-#define COLOR_3DSHADOW COLOR_BTNSHADOW
-#define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
-#define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
-#define COLOR_BTNHILIGHT COLOR_BTNHIGHLIGHT
+// The system colours (COLOR_*), GetSysColor and the painting calls are in winuser_paint.h.
 
 // ---- Cursors and icons ----
 #define MAKEINTATOM(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
@@ -1031,9 +997,6 @@ HWND WindowFromPoint(POINT point);
 HWND ChildWindowFromPoint(HWND parent, POINT point);
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
 int GetSystemMetrics(int index);
-DWORD GetSysColor(int index);
-HBRUSH GetSysColorBrush(int index);
-BOOL SetSysColors(int count, const INT* elements, const COLORREF* values);
 
 // ---- Rectangles ----
 BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom);
@@ -1102,7 +1065,6 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int GetWindowRgn(HWND hwnd, HRGN region);
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
 BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 // ---- Input ----
 HWND SetCapture(HWND hwnd);

@@ -487,28 +487,6 @@ int GetSystemMetrics(int index) {
     return sys.metrics[index];
 }
 
-DWORD GetSysColor(int index) {
-    if (index < 0 || index > COLOR_MENUBAR) return 0;
-    WindowSystem& sys = Sys();
-    std::lock_guard lk(sys.lock);
-    return sys.colors[index];
-}
-
-BOOL SetSysColors(int count, const INT* elements, const COLORREF* values) {
-    std::vector<HWND> tops;
-    {
-        WindowSystem& sys = Sys();
-        std::lock_guard lk(sys.lock);
-        for (int i = 0; i < count; ++i)
-            if (elements[i] >= 0 && elements[i] <= COLOR_MENUBAR) sys.colors[elements[i]] = values[i] & 0xFFFFFF;
-        DropSysColorBrushesLocked();
-        for (HWND top : WindowLocked(sys.desktop)->children)
-            if (WindowLocked(top)->threadId != 0) tops.push_back(top);
-    }
-    for (HWND top : tops) SendNotifyMessageW(top, WM_SYSCOLORCHANGE, 0, 0);
-    return TRUE;
-}
-
 // ---- Rectangles ----
 
 BOOL SetRect(LPRECT r, int left, int top, int right, int bottom) {

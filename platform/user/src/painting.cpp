@@ -107,8 +107,6 @@ void CreateSurfaceLocked(Window*) {}
 
 bool PointInWindowRegionLocked(const Window*, POINT) { return true; }
 
-void DropSysColorBrushesLocked() {}
-
 void RedrawNonClient(HWND hwnd, bool) {
     WindowSystem& sys = Sys();
     std::lock_guard lk(sys.lock);
@@ -318,5 +316,3 @@ BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* fl
     return TRUE;
 }
 
-int FillRect(HDC, const RECT*, HBRUSH) { return 0; }
-HBRUSH GetSysColorBrush(int) { return nullptr; }

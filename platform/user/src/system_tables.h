@@ -1,4 +1,4 @@
-// The system metrics and colours of a new desktop (Windows XP's classic look at 96 dpi), and the
+// The system metrics of a new desktop (Windows XP's classic look at 96 dpi), and the
 // desktop's own windows.
 #pragma once
 
@@ -7,7 +7,6 @@
 namespace pf::user {
 
 void LoadDefaultMetrics(int* metrics);
-void LoadDefaultColors(COLORREF* colors);
 // The desktop window, the message-only root and the shell's taskbar with its notification area.
 void CreateDesktopWindowsLocked(WindowSystem& sys);
 // The screen's size, from the metrics.

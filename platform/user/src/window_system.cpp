@@ -30,7 +30,6 @@ Holder& TheHolder() {
 
 WindowSystem::WindowSystem() {
     LoadDefaultMetrics(metrics);
-    LoadDefaultColors(colors);
     cursor = {metrics[SM_CXSCREEN] / 2, metrics[SM_CYSCREEN] / 2};
 }
 

@@ -204,7 +204,6 @@ public:
 
     // Tables.
     int metrics[SM_CMETRICS] = {};
-    COLORREF colors[31] = {};
     std::map<DWORD, int> startShowCommands;  // by process: the show command the process was started with
     std::map<DWORD, bool> firstShowDone;
 
@@ -286,7 +285,6 @@ void ActivateNextAfter(HWND leaving);  // `leaving` is hidden, minimized or goin
 // Lock held. Whether a screen point is inside the window and its window region.
 bool PointInWindowLocked(const Window* w, POINT screen);
 bool PointInWindowRegionLocked(const Window* w, POINT windowPoint);
-void DropSysColorBrushesLocked();
 // The mouse and keyboard of the machine; the tests and the display inject through these.
 struct HitResult {
     HWND hwnd = nullptr;
