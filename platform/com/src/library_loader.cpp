@@ -4,9 +4,11 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "libloaderapi.h"
+#include "pf/loader_switches.h"
 #include "pf/io_manager.h"
 #include "pf/kernel.h"
 #include "winbase.h"
@@ -16,10 +18,29 @@ namespace {
 struct LoadedModule {
     void* dl = nullptr;
     ULONG loads = 0;
+    std::string name;  // the module's base name, for the machine's left-out exports
 };
 
 std::mutex g_lock;
 std::map<std::string, LoadedModule> g_modules;  // by file path; the HMODULE is the entry's address
+
+struct LeftOut {
+    std::set<std::string> modules;
+    std::set<std::pair<std::string, std::string>> exports;
+};
+LeftOut& TheLeftOut() {
+    static LeftOut leftOut;
+    return leftOut;
+}
+
+// "C:\Windows\System32\MSIMG32.DLL" -> "msimg32".
+std::string BaseName(std::string name) {
+    std::size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dll") == 0) name.resize(name.size() - 4);
+    return name;
+}
 
 std::string ModuleFolder() {
     pf::Kernel* kernel = pf::CurrentKernelOrNull();
@@ -55,7 +76,12 @@ HMODULE LoadLibraryA(LPCSTR name) {
     }
     std::string path = ModuleFile(name);
     std::lock_guard lk(g_lock);
+    if (TheLeftOut().modules.count(BaseName(name))) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
     LoadedModule& entry = g_modules[path];
+    entry.name = BaseName(name);
     if (!entry.dl) {
         entry.dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!entry.dl) {
@@ -82,7 +108,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    void* symbol = procName ? dlsym(entry->dl, procName) : nullptr;
+    bool leftOut = procName && TheLeftOut().exports.count({entry->name, procName});
+    void* symbol = procName && !leftOut ? dlsym(entry->dl, procName) : nullptr;
     if (!symbol) SetLastError(ERROR_PROC_NOT_FOUND);
     return reinterpret_cast<FARPROC>(symbol);
 }
@@ -117,3 +144,26 @@ void* pf::ModuleSystemHandle(HMODULE module) {
     LoadedModule* entry = Find(module);
     return entry ? entry->dl : nullptr;
 }
+
+namespace pf {
+
+void SetModuleLeftOut(const char* moduleName, bool leftOut) {
+    std::lock_guard lk(g_lock);
+    std::string name = BaseName(moduleName ? moduleName : "");
+    if (leftOut) TheLeftOut().modules.insert(name);
+    else TheLeftOut().modules.erase(name);
+}
+
+void SetExportLeftOut(const char* moduleName, const char* exportName, bool leftOut) {
+    std::lock_guard lk(g_lock);
+    std::pair<std::string, std::string> key{BaseName(moduleName ? moduleName : ""), exportName ? exportName : ""};
+    if (leftOut) TheLeftOut().exports.insert(key);
+    else TheLeftOut().exports.erase(key);
+}
+
+void ClearLeftOutModules() {
+    std::lock_guard lk(g_lock);
+    TheLeftOut() = LeftOut{};
+}
+
+}  // namespace pf

@@ -577,12 +577,18 @@ int SetTextCharacterExtra(HDC hdc, int extra);
 int GetTextCharacterExtra(HDC hdc);
 int Escape(HDC hdc, int escape, int count, LPCSTR in, LPVOID out);
 
-// msimg32 (the module "msimg32.dll"; programs bind these by name).
+// msimg32: exported by the module "msimg32.dll" under these names (unmangled, so that
+// GetProcAddress finds them); programs bind them by name or link the module.
+extern "C" {
 BOOL GradientFill(HDC hdc, PTRIVERTEX vertices, ULONG vertexCount, PVOID mesh, ULONG meshCount, ULONG mode);
 BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
                 int srcHeight, BLENDFUNCTION blend);
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
                     int srcHeight, UINT transparent);
+}
+using PFN_GradientFill = BOOL (*)(HDC, PTRIVERTEX, ULONG, PVOID, ULONG, ULONG);
+using PFN_AlphaBlend = BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
+using PFN_TransparentBlt = BOOL (*)(HDC, int, int, int, int, HDC, int, int, int, int, UINT);
 
 #ifdef UNICODE
 #define CreateDC CreateDCW

@@ -8,81 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "gdi_types.h"
-#include "raster.h"
+#include "blit.h"
 #include "winbase.h"
 
 namespace pf::gdi {
 namespace {
 
 constexpr BYTE kSrcCopy = 0xCC;
-
-// Source pixels as the destination sees them.
-struct SourceConversion {
-    enum Kind { Direct, ColorToMono, MonoToColor } kind = Direct;
-    DWORD sourceBk = 0;  // colour -> mono
-    DWORD text = 0;      // mono -> colour
-    DWORD bk = 0;
-    DWORD operator()(DWORD p) const {
-        switch (kind) {
-        case ColorToMono: return (p & 0x00FFFFFF) == sourceBk ? kWhitePixel : 0;
-        case MonoToColor: return (p & 0x00FFFFFF) ? bk : text;
-        default: return p;
-        }
-    }
-};
-
-SourceConversion ConversionFor(const DeviceContext& dest, const DeviceContext& src) {
-    SourceConversion c;
-    if (dest.mono && !src.mono) {
-        c.kind = SourceConversion::ColorToMono;
-        c.sourceBk = PixelOf(src.a.bk & 0x00FFFFFF);
-    } else if (!dest.mono && src.mono) {
-        c.kind = SourceConversion::MonoToColor;
-        c.text = PixelOf(dest.a.text & 0x00FFFFFF);
-        c.bk = PixelOf(dest.a.bk & 0x00FFFFFF);
-    }
-    return c;
-}
-
-// The destination rectangle and the source mapping of one blit, in surface coordinates.
-struct BlitGeometry {
-    RECT dest;          // normalised
-    LONG srcX0, srcY0;  // source surface coordinates of the destination's first pixel's source
-    LONG srcW, srcH;    // source extents (signed: negative mirrors)
-    LONG dstW, dstH;    // destination extents (signed)
-    bool stretch;
-    // The source column of destination column x (nearest pixel, sampled at pixel centres).
-    LONG SourceX(LONG x) const { return Map(x - dest.left, dstW, srcW, srcX0); }
-    LONG SourceY(LONG y) const { return Map(y - dest.top, dstH, srcH, srcY0); }
-    static LONG Map(LONG i, LONG dst, LONG src, LONG origin) {
-        LONG ad = dst < 0 ? -dst : dst, as = src < 0 ? -src : src;
-        LONG k = LONG((2LL * i + 1) * as / (2LL * ad));
-        if ((dst < 0) != (src < 0)) k = as - 1 - k;
-        return origin + k;
-    }
-};
-
-// The first pixel of an extent: a negative extent runs from its origin pixel leftwards (or up),
-// so that (x + w - 1, -w) covers the same pixels as (x, w) in mirror order.
-LONG Low(LONG origin, LONG extent) { return extent < 0 ? origin + extent + 1 : origin; }
-
-BlitGeometry Geometry(const DeviceContext& dest, int x, int y, int w, int h, const DeviceContext* src, int xs, int ys,
-                      int ws, int hs) {
-    BlitGeometry g{};
-    LONG dx0 = dest.SurfaceX(x), dy0 = dest.SurfaceY(y);
-    g.dest = RECT{Low(dx0, w), Low(dy0, h), Low(dx0, w) + std::abs(w), Low(dy0, h) + std::abs(h)};
-    g.dstW = w;
-    g.dstH = h;
-    g.srcW = ws;
-    g.srcH = hs;
-    g.stretch = ws != w || hs != h;
-    if (src) {
-        g.srcX0 = Low(src->SurfaceX(xs), ws);
-        g.srcY0 = Low(src->SurfaceY(ys), hs);
-    }
-    return g;
-}
 
 void Blit(DeviceContext& dest, const BlitGeometry& g, DeviceContext* src, const Pattern& pattern, BYTE code) {
     Surface* ds = dest.surface.get();

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "ntdef.h"
 #include "pf/gdi_surface.h"
+#include "wingdi.h"
 
 namespace pf::gdi {
 
@@ -39,6 +41,16 @@ int DisplayBitsPerPixel();
 SIZE DisplaySize();
 // The screen's surface; the window system composes the top-level windows into it.
 std::shared_ptr<Surface> ScreenSurface();
+
+// The GradientFill spy: every call's vertices, mesh indexes (two or three per element) and mode,
+// in call order, whether or not it painted.
+struct GradientFillCall {
+    std::vector<TRIVERTEX> vertices;
+    std::vector<ULONG> mesh;
+    ULONG mode = 0;
+};
+std::vector<GradientFillCall> GradientFillCalls();
+void ClearGradientFillCalls();
 
 // Frees every object `processId` owns (the process-end hook does this at a process's end).
 void FreeObjectsOf(DWORD processId);
