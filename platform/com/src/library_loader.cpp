@@ -1,5 +1,6 @@
 // LoadLibrary and friends over dlopen: one handle per module file, counted loads.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <map>
@@ -42,9 +43,18 @@ std::string BaseName(std::string name) {
     return name;
 }
 
+// Without a machine, modules are looked for beside the running program: a bare file name would
+// leave the search to whoever calls dlopen, which under the sanitizers is their run time.
 std::string ModuleFolder() {
     pf::Kernel* kernel = pf::CurrentKernelOrNull();
-    return kernel ? kernel->Io().ModuleFolder() : std::string();
+    if (kernel) return kernel->Io().ModuleFolder();
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return std::string();
+    path[n] = 0;
+    std::string folder(path);
+    std::size_t slash = folder.find_last_of('/');
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash);
 }
 
 // "C:\Some\Path\QVAsioht.dll" -> "<module folder>/libQVAsioht.so".
