@@ -37,6 +37,28 @@ std::string DeviceName(PDEVICE_OBJECT device) {
     return ToU8(static_cast<DeviceRecord*>(device->PlatformObject)->name);
 }
 
+bool FromUserMode() {
+    SimThread* caller = Scheduler::Current();
+    return caller && caller->previousMode != KernelMode;
+}
+
+// The system buffer of a buffered request, with the input captured into it. A user caller's buffers
+// are probed first, as Windows probes them: one that runs past its block, starts in the null page or
+// is not mapped readable (the output: writable) fails the request with an access violation before
+// it reaches the driver.
+NTSTATUS CaptureBuffers(UserAddressSpace& memory, const void* input, ULONG inputLength, void* output,
+                        ULONG outputLength, std::vector<UCHAR>* systemBuffer) {
+    systemBuffer->assign(std::max(inputLength, outputLength), 0);
+    if (!FromUserMode()) {
+        if (inputLength && input) std::memcpy(systemBuffer->data(), input, inputLength);
+        return STATUS_SUCCESS;
+    }
+    if (memory.Overruns(input, inputLength, false) || memory.Overruns(output, outputLength, true) ||
+        !memory.CopyFromUser(systemBuffer->data(), input, inputLength) || !memory.ProbeWritable(output, outputLength))
+        return STATUS_ACCESS_VIOLATION;
+    return STATUS_SUCCESS;
+}
+
 }  // namespace
 
 NTSTATUS IoManager::IssueAndWait(FileRecord* file, PIRP irp, IssueContext* context, bool synchronous) {
@@ -85,8 +107,13 @@ void IoManager::FinishIssuedRequest(PIRP irp) {
                      "a buffered request completed with Information " + std::to_string(irp->IoStatus.Information) +
                          " larger than its output buffer of " + std::to_string(context->userOutputLength),
                      reinterpret_cast<ULONG_PTR>(irp));
-        if (irp->IoStatus.Information)
-            std::memcpy(context->userOutput, context->systemBuffer.data(), irp->IoStatus.Information);
+        // A program may have released the buffer while its request pended: the copy then fails as
+        // Windows' does under its exception handler, and so does the request.
+        const void* from = context->systemBuffer.data();
+        const ULONG_PTR n = irp->IoStatus.Information;
+        if (irp->RequestorMode == KernelMode) std::memcpy(context->userOutput, from, n);
+        else if (!kernel_.UserMemory().CopyToUser(context->userOutput, from, n))
+            irp->IoStatus.Status = STATUS_ACCESS_VIOLATION;
     }
     if (NT_ERROR(irp->IoStatus.Status) && context->method == METHOD_BUFFERED) irp->IoStatus.Information = 0;
     *context->resultBlock = irp->IoStatus;
@@ -101,12 +128,17 @@ void IoManager::FinishIssuedRequest(PIRP irp) {
         std::lock_guard lk(kernel_.Sched().Lock());
         RemoveEntryList(&irp->ThreadListEntry);
         InitializeListHead(&irp->ThreadListEntry);
-        if (file) --file->pendingCount;
         if (issuer->ioWaiting) kernel_.Sched().Wake(issuer, STATUS_SUCCESS);
     }
     irp->IssueContext = nullptr;
     FreeIrp(irp);
+    // The event may be the file object's own: it is set while the pending count still holds the
+    // file, and the count is the last thing of the file touched here.
     if (resultEvent) KeSetEvent(resultEvent, IO_NO_INCREMENT, FALSE);
+    if (file) {
+        std::lock_guard lk(kernel_.Sched().Lock());
+        if (--file->pendingCount == 0 && file->closer) kernel_.Sched().Wake(file->closer, STATUS_SUCCESS);
+    }
     if (owned) delete context;
     else KeSetEvent(&context->completion, IO_NO_INCREMENT, FALSE);
 }
@@ -127,16 +159,10 @@ NTSTATUS IoManager::OpenRelativeFile(FileRecord* related, const std::u16string& 
                                      bool overlapped, FileRecord** out) {
     RequireIrqlAtMost(PASSIVE_LEVEL, "CreateFile");
     if (!related) return STATUS_INVALID_HANDLE;
-    {
-        std::lock_guard lk(lock_);
-        ++related->dependents;
-    }
+    ReferenceFile(related);  // the new file object holds the one it was opened relative to
     const NTSTATUS status =
         CreateFileObject(related->file.DeviceObject, name, MapGenericAccess(access), overlapped, related, out);
-    if (!NT_SUCCESS(status)) {
-        std::lock_guard lk(lock_);
-        --related->dependents;  // the related handle is still open: its close comes later
-    }
+    if (!NT_SUCCESS(status)) DereferenceFile(related);
     return status;
 }
 
@@ -196,27 +222,42 @@ void IoManager::SendCloseRequest(FileRecord* file, UCHAR major) {
 }
 
 void IoManager::CloseFile(FileRecord* file) {
+    {
+        std::lock_guard lk(lock_);
+        file->cleanedUp = true;
+    }
     SendCloseRequest(file, IRP_MJ_CLEANUP);
-    // Requests still pending on the file hold it; the driver's cleanup should have finished them.
+    // Requests still pending on the file: the driver's cleanup should have finished them.
     SimThread* self = Scheduler::Current();
     {
         std::unique_lock lk(kernel_.Sched().Lock());
         while (file->pendingCount > 0) {
+            file->closer = self;
             self->ioWaiting = true;
             kernel_.Sched().Block(lk, "the requests still pending on a closed handle of " + DeviceName(file->file.DeviceObject));
             self->ioWaiting = false;
         }
+        file->closer = nullptr;
     }
+    DereferenceFile(file);
+}
+
+void IoManager::ReferenceFile(FileRecord* file) {
+    std::lock_guard lk(lock_);
+    ++file->references;
+}
+
+void IoManager::DereferenceFile(FileRecord* file) {
     bool last;
     {
         std::lock_guard lk(lock_);
-        file->handleClosed = true;
-        last = file->dependents == 0;
+        if (file->references <= 0) BugCheck(REFERENCE_BY_POINTER, "a file object dereferenced more often than referenced");
+        last = --file->references == 0;
     }
     if (last) ReleaseFile(file);
 }
 
-// IRP_MJ_CLOSE and the record's end; then the related object's, when it waited for this one.
+// IRP_MJ_CLOSE and the record's end; then the related object's, when this one held its last reference.
 void IoManager::ReleaseFile(FileRecord* file) {
     while (file) {
         SendCloseRequest(file, IRP_MJ_CLOSE);
@@ -232,7 +273,7 @@ void IoManager::ReleaseFile(FileRecord* file) {
         file = nullptr;
         if (related) {
             std::lock_guard lk(lock_);
-            if (--related->dependents == 0 && related->handleClosed) file = related;
+            if (--related->references == 0) file = related;
         }
     }
     RunClosedStackWatches();
@@ -271,6 +312,22 @@ void IoManager::RunClosedStackWatches() {
     for (StackWatch& watch : due) RunAsSystem(watch.name, std::move(watch.then));
 }
 
+// A synchronous handle's serial lock; false (lock released) once the file's cleanup has begun, as a
+// request that waited for the lock while another thread closed the handle finds it closed.
+bool IoManager::AcquireForRequest(FileRecord* file) {
+    if (!file->overlapped) {
+        DISPATCHER_HEADER* header = &file->serialLock.Header;
+        WaitForObjects(1, &header, WaitAny, nullptr, "the serial lock of a synchronous handle");
+    }
+    bool closed;
+    {
+        std::lock_guard lk(lock_);
+        closed = file->cleanedUp;
+    }
+    if (closed && !file->overlapped) KeSetEvent(&file->serialLock, IO_NO_INCREMENT, FALSE);
+    return !closed;
+}
+
 NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULONG inputLength, PVOID output,
                                   ULONG outputLength, IO_STATUS_BLOCK* resultBlock, PKEVENT resultEvent,
                                   std::shared_ptr<void> eventOwner) {
@@ -280,20 +337,14 @@ NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULO
         ((access & FILE_WRITE_ACCESS) && !(file->granted & FILE_WRITE_DATA)))
         return STATUS_ACCESS_DENIED;
     const ULONG method = METHOD_FROM_CTL_CODE(code);
-    // The I/O manager copies a user caller's buffered request between the caller's buffers and the
-    // system buffer: it probes them first, as Windows does, so a length that runs past a buffer (or
-    // a null buffer with a length) fails with an access violation instead of reading or writing
-    // beyond it.
-    SimThread* caller = Scheduler::Current();
-    if (method != METHOD_NEITHER && caller && caller->previousMode != KernelMode &&
-        (kernel_.UserMemory().Overruns(input, inputLength, false) ||
-         kernel_.UserMemory().Overruns(output, outputLength, true)))
-        return STATUS_ACCESS_VIOLATION;
-    const bool synchronous = !file->overlapped;
-    if (synchronous) {
-        DISPATCHER_HEADER* header = &file->serialLock.Header;
-        WaitForObjects(1, &header, WaitAny, nullptr, "the serial lock of a synchronous handle");
+    // Buffered (and, here, the direct methods too): one system buffer of max(in, out) bytes.
+    std::vector<UCHAR> systemBuffer;
+    if (method != METHOD_NEITHER) {
+        const NTSTATUS captured = CaptureBuffers(kernel_.UserMemory(), input, inputLength, output, outputLength, &systemBuffer);
+        if (!NT_SUCCESS(captured)) return captured;
     }
+    const bool synchronous = !file->overlapped;
+    if (!AcquireForRequest(file)) return STATUS_FILE_CLOSED;
 
     PIRP irp = AllocateIrp(TopOfStack(file->file.DeviceObject)->StackSize);
     auto* context = new IssueContext;
@@ -312,9 +363,7 @@ NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULO
         stack->Parameters.DeviceIoControl.Type3InputBuffer = input;
         irp->UserBuffer = output;
     } else {
-        // Buffered (and, here, the direct methods too): one system buffer of max(in, out) bytes.
-        context->systemBuffer.assign(std::max(inputLength, outputLength), 0);
-        if (inputLength && input) std::memcpy(context->systemBuffer.data(), input, inputLength);
+        context->systemBuffer = std::move(systemBuffer);
         irp->AssociatedIrp.SystemBuffer = context->systemBuffer.empty() ? nullptr : context->systemBuffer.data();
         irp->UserBuffer = output;
         context->method = METHOD_BUFFERED;
@@ -333,19 +382,20 @@ NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULO
 
 NTSTATUS IoManager::ReadWrite(FileRecord* file, UCHAR major, PVOID buffer, ULONG length, IO_STATUS_BLOCK* resultBlock,
                               PKEVENT resultEvent, std::shared_ptr<void> eventOwner) {
+    std::vector<UCHAR> systemBuffer;
+    const NTSTATUS captured = major == IRP_MJ_WRITE
+                                  ? CaptureBuffers(kernel_.UserMemory(), buffer, length, nullptr, 0, &systemBuffer)
+                                  : CaptureBuffers(kernel_.UserMemory(), nullptr, 0, buffer, length, &systemBuffer);
+    if (!NT_SUCCESS(captured)) return captured;
     const bool synchronous = !file->overlapped;
-    if (synchronous) {
-        DISPATCHER_HEADER* header = &file->serialLock.Header;
-        WaitForObjects(1, &header, WaitAny, nullptr, "the serial lock of a synchronous handle");
-    }
+    if (!AcquireForRequest(file)) return STATUS_FILE_CLOSED;
     PIRP irp = AllocateIrp(TopOfStack(file->file.DeviceObject)->StackSize);
     auto* context = new IssueContext;
     IO_STATUS_BLOCK localResult{};
     context->resultBlock = synchronous ? &localResult : resultBlock;
     context->resultEvent = synchronous ? nullptr : (resultEvent ? resultEvent : &file->file.Event);
     if (!synchronous && resultEvent) context->resultEventOwner = std::move(eventOwner);
-    context->systemBuffer.assign(length, 0);
-    if (major == IRP_MJ_WRITE && length) std::memcpy(context->systemBuffer.data(), buffer, length);
+    context->systemBuffer = std::move(systemBuffer);
     if (major == IRP_MJ_READ) {
         context->userOutput = buffer;
         context->userOutputLength = length;

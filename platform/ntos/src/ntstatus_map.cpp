@@ -29,6 +29,7 @@ ULONG NtStatusToWin32Error(NTSTATUS status) {
     case STATUS_OBJECT_NAME_COLLISION: return 183;       // ERROR_ALREADY_EXISTS
     case STATUS_OBJECT_PATH_NOT_FOUND: return 3;         // ERROR_PATH_NOT_FOUND
     case STATUS_CANCELLED: return 995;                   // ERROR_OPERATION_ABORTED
+    case STATUS_FILE_CLOSED: return 6;                   // ERROR_INVALID_HANDLE
     case STATUS_DEVICE_NOT_READY: return 21;             // ERROR_NOT_READY
     case STATUS_IO_DEVICE_ERROR: return 1117;            // ERROR_IO_DEVICE
     case STATUS_NOT_SUPPORTED: return 50;                // ERROR_NOT_SUPPORTED

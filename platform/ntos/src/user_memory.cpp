@@ -1,6 +1,11 @@
 #include "pf/user_memory.h"
 
 #include <pthread.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "ntos/mm.h"
 #include "ntos/seh.h"
@@ -44,6 +49,58 @@ bool UserAddressSpace::Overruns(const void* address, SIZE_T length, bool write) 
     const auto [size, writable] = it->second;
     if (start >= it->first + size) return false;  // outside every range
     return start + length > it->first + size || (write && !writable);
+}
+
+namespace {
+
+// The highest address of the user half: what lies above it belongs to the kernel.
+constexpr ULONG_PTR kHighestUserAddress = 0x00007FFFFFFFFFFF;
+
+bool InUserHalf(const void* address, SIZE_T length) {
+    const auto start = reinterpret_cast<ULONG_PTR>(address);
+    return start + length >= start && start + length - 1 <= kHighestUserAddress;
+}
+
+// The host kernel copies within this process and reports an unmapped or protected page as EFAULT,
+// which is the simulated machine's exception handler around the copy.
+bool GuardedCopy(void* to, const void* from, SIZE_T length, bool toUser) {
+    iovec local{const_cast<void*>(toUser ? from : to), length};
+    iovec remote{const_cast<void*>(toUser ? to : from), length};
+    const ssize_t done = toUser ? process_vm_writev(getpid(), &local, 1, &remote, 1, 0)
+                                : process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+    if (done >= 0) return SIZE_T(done) == length;
+    if (errno == EFAULT) return false;
+    // A host that refuses the call (a sandbox): the copy is made directly, unguarded.
+    std::memcpy(to, from, length);
+    return true;
+}
+
+}  // namespace
+
+bool UserAddressSpace::CopyFromUser(void* to, const void* from, SIZE_T length) {
+    if (length == 0) return true;
+    return InUserHalf(from, length) && GuardedCopy(to, from, length, false);
+}
+
+bool UserAddressSpace::CopyToUser(void* to, const void* from, SIZE_T length) {
+    if (length == 0) return true;
+    return InUserHalf(to, length) && GuardedCopy(to, from, length, true);
+}
+
+bool UserAddressSpace::ProbeWritable(void* address, SIZE_T length) {
+    if (length == 0) return true;
+    if (!InUserHalf(address, length)) return false;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    auto* const start = static_cast<UCHAR*>(address);
+    auto* const last = start + length - 1;
+    for (UCHAR* page = start; page <= last;) {
+        UCHAR byte;
+        if (!GuardedCopy(&byte, page, 1, false) || !GuardedCopy(page, &byte, 1, true)) return false;
+        if (page == last) break;
+        const auto next = (reinterpret_cast<ULONG_PTR>(page) / pageSize + 1) * pageSize;
+        page = next > reinterpret_cast<ULONG_PTR>(last) ? last : reinterpret_cast<UCHAR*>(next);
+    }
+    return true;
 }
 
 void UserAddressSpace::ThreadStarted(SimThread* thread) {

@@ -3,6 +3,8 @@
 // copy-back rules, neither-buffered probing, access bits, and the I/O manager's checks.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <vector>
 
@@ -229,6 +231,104 @@ TEST_F(IoTest, BufferedRequestsWhoseLengthsOverrunTheCallersBuffersFail) {
     HeapFree(GetProcessHeap(), 0, out);
     HeapFree(GetProcessHeap(), 0, in);
     CloseHandle(h);
+}
+
+// Buffers that are not mapped as the call needs them: the request fails with ERROR_NOACCESS before
+// it reaches the driver, and the machine goes on.
+TEST_F(IoTest, BufferedRequestsWithUnmappedBuffersFailWithoutFaulting) {
+    HANDLE h = Open();
+    ULONG in[2] = {ULONG(STATUS_SUCCESS), 8};
+    UCHAR out[8];
+    void* released = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    VirtualFree(released, 0, MEM_RELEASE);
+    void* noAccess = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* readOnly = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);  // not a user range
+    auto* kernelHalf = reinterpret_cast<void*>(ULONG_PTR(0xFFFF800000001000));
+    // Runs from the last page of a block into a page that is not mapped.
+    auto* pair = static_cast<UCHAR*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    munmap(pair + 4096, 4096);
+    struct Case {
+        const char* what;
+        void* input;
+        void* output;
+    } cases[] = {
+        {"a released region as input", released, out},
+        {"a released region as output", in, released},
+        {"an inaccessible page as input", noAccess, out},
+        {"an inaccessible page as output", in, noAccess},
+        {"a read-only page as output", in, readOnly},
+        {"a kernel-half address as input", kernelHalf, out},
+        {"a kernel-half address as output", in, kernelHalf},
+        {"an output that runs into an unmapped page", in, pair + 4092},
+    };
+    const ULONG before = HeldRequestDriverCounts().completed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DWORD bytes = 0;
+        EXPECT_FALSE(DeviceIoControl(h, IOCTL_TEST_STATUS, c.input, sizeof in, c.output, sizeof out, &bytes, nullptr));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_NOACCESS));
+    }
+    EXPECT_EQ(HeldRequestDriverCounts().completed, before);
+    DWORD bytes = 0;
+    EXPECT_TRUE(DeviceIoControl(h, IOCTL_TEST_STATUS, in, sizeof in, out, sizeof out, &bytes, nullptr));
+    EXPECT_EQ(bytes, 8u);
+    munmap(pair, 4096);
+    munmap(readOnly, 4096);
+    munmap(noAccess, 4096);
+    CloseHandle(h);
+}
+
+// One thread waits in a request while another closes the handle: the cleanup ends the request, and
+// the file object lives until the waiter has finished with it (AddressSanitizer watches the rest).
+TEST_F(IoTest, ClosingAHandleWhileAnotherThreadWaitsOnItEndsTheWait) {
+    struct Waiter {
+        HANDLE file;
+        bool overlapped;
+        BOOL ok = TRUE;
+        DWORD error = 0;
+    };
+    auto waitOn = [](LPVOID p) -> DWORD {
+        auto* w = static_cast<Waiter*>(p);
+        if (w->overlapped) {
+            OVERLAPPED ov{};  // no event: the wait is on the file object itself
+            DeviceIoControl(w->file, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &ov);
+            DWORD bytes;
+            w->ok = GetOverlappedResult(w->file, &ov, &bytes, TRUE);
+        } else {
+            DWORD bytes;
+            w->ok = DeviceIoControl(w->file, IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, &bytes, nullptr);
+        }
+        w->error = GetLastError();
+        return 0;
+    };
+    for (bool overlapped : {false, true}) {
+        SCOPED_TRACE(overlapped ? "overlapped, waiting in GetOverlappedResult" : "synchronous, waiting in DeviceIoControl");
+        Waiter w{Open(overlapped ? FILE_FLAG_OVERLAPPED : 0), overlapped};
+        HANDLE thread = CreateThread(nullptr, 0, waitOn, &w, 0, nullptr);
+        while (HeldRequestDriverCounts().held == 0) Sleep(1);
+        // A second request of a synchronous handle waits for the first; it finds the handle closed.
+        Waiter queued{w.file, false};
+        HANDLE second = overlapped ? nullptr : CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+            auto* q = static_cast<Waiter*>(p);
+            DWORD bytes;
+            q->ok = DeviceIoControl(q->file, IOCTL_TEST_WRITE_ACCESS, nullptr, 0, nullptr, 0, &bytes, nullptr);
+            q->error = GetLastError();
+            return 0;
+        }, &queued, 0, nullptr);
+        Sleep(1);
+        EXPECT_TRUE(CloseHandle(w.file));
+        WaitForSingleObject(thread, INFINITE);
+        EXPECT_FALSE(w.ok);
+        EXPECT_EQ(w.error, DWORD(ERROR_OPERATION_ABORTED));
+        if (second) {
+            WaitForSingleObject(second, INFINITE);
+            EXPECT_FALSE(queued.ok);
+            EXPECT_EQ(queued.error, DWORD(ERROR_INVALID_HANDLE));
+            CloseHandle(second);
+        }
+        CloseHandle(thread);
+    }
+    EXPECT_EQ(machine.Io().LiveIrpCount(), 0u);
 }
 
 TEST_F(IoTest, AccessBitsOfTheCodeAreCheckedAgainstTheHandle) {

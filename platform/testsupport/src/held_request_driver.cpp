@@ -89,6 +89,26 @@ NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
 
 NTSTATUS DispatchCreateClose(PDEVICE_OBJECT, PIRP irp) { return Complete(irp, STATUS_SUCCESS, 0); }
 
+// The handle's cleanup ends the requests it still holds, as a driver must.
+NTSTATUS DispatchCleanup(PDEVICE_OBJECT, PIRP irp) {
+    PFILE_OBJECT file = IoGetCurrentIrpStackLocation(irp)->FileObject;
+    PIRP taken[kMaxHeld];
+    ULONG n = 0;
+    KIRQL irql;
+    IoAcquireCancelSpinLock(&irql);
+    for (PIRP& slot : g_state.held) {
+        if (!slot || IoGetCurrentIrpStackLocation(slot)->FileObject != file) continue;
+        if (IoSetCancelRoutine(slot, nullptr)) taken[n++] = slot;
+        slot = nullptr;
+    }
+    IoReleaseCancelSpinLock(irql);
+    for (ULONG i = 0; i < n; ++i) {
+        ++g_state.cancelled;
+        Complete(taken[i], STATUS_CANCELLED, 0);
+    }
+    return Complete(irp, STATUS_SUCCESS, 0);
+}
+
 NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT, PIRP irp) {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     const auto& p = stack->Parameters.DeviceIoControl;
@@ -157,7 +177,7 @@ NTSTATUS HeldRequestDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING) {
     for (PIRP& slot : g_state.held) slot = nullptr;
     driver->MajorFunction[IRP_MJ_CREATE] = DispatchCreateClose;
     driver->MajorFunction[IRP_MJ_CLOSE] = DispatchCreateClose;
-    driver->MajorFunction[IRP_MJ_CLEANUP] = DispatchCreateClose;
+    driver->MajorFunction[IRP_MJ_CLEANUP] = DispatchCleanup;
     driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = DispatchDeviceControl;
     driver->DriverUnload = Unload;
     UNICODE_STRING name, link;

@@ -13,16 +13,6 @@ namespace pf {
 namespace {
 Caller g_caller = Caller::InteractiveUser;
 
-bool FileOf(HANDLE handle, FileRecord** file) {
-    UserObject object;
-    if (!UserHandles::Instance().Get(handle, &object) || object.kind != UserObject::Kind::File) {
-        SetLastWin32Error(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    *file = object.file;
-    return true;
-}
-
 // The event of an OVERLAPPED, shared so that a completion can still set it after the issuer closed
 // the handle.
 std::shared_ptr<KEVENT> EventOf(HANDLE handle) {
@@ -84,8 +74,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
 
 BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize, LPDWORD bytes,
                      LPOVERLAPPED overlapped) {
-    pf::FileRecord* file;
-    if (!pf::FileOf(device, &file)) return FALSE;
+    pf::FileInUse file(device);
+    if (!file) return FALSE;
     if (file->overlapped && !overlapped) {
         pf::SetLastWin32Error(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -101,13 +91,13 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID 
         event = pf::EventOf(overlapped->hEvent);
     }
     NTSTATUS status =
-        pf::CurrentKernel().Io().DeviceControl(file, code, in, inSize, out, outSize, result, event.get(), event);
+        pf::CurrentKernel().Io().DeviceControl(file.get(), code, in, inSize, out, outSize, result, event.get(), event);
     return pf::Conclude(status, *result, bytes, file->overlapped ? nullptr : overlapped);
 }
 
 static BOOL ReadOrWrite(HANDLE handle, UCHAR major, LPVOID buffer, DWORD length, LPDWORD bytes, LPOVERLAPPED overlapped) {
-    pf::FileRecord* file;
-    if (!pf::FileOf(handle, &file)) return FALSE;
+    pf::FileInUse file(handle);
+    if (!file) return FALSE;
     IO_STATUS_BLOCK local{};
     IO_STATUS_BLOCK* result = &local;
     std::shared_ptr<KEVENT> event;
@@ -120,7 +110,7 @@ static BOOL ReadOrWrite(HANDLE handle, UCHAR major, LPVOID buffer, DWORD length,
         overlapped->Internal = ULONG_PTR(STATUS_PENDING);
         event = pf::EventOf(overlapped->hEvent);
     }
-    NTSTATUS status = pf::CurrentKernel().Io().ReadWrite(file, major, buffer, length, result, event.get(), event);
+    NTSTATUS status = pf::CurrentKernel().Io().ReadWrite(file.get(), major, buffer, length, result, event.get(), event);
     return pf::Conclude(status, *result, bytes, nullptr);
 }
 
@@ -133,8 +123,8 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD length, LPDWORD bytes, LPOVERLAPP
 }
 
 BOOL GetOverlappedResult(HANDLE handle, LPOVERLAPPED overlapped, LPDWORD bytes, BOOL wait) {
-    pf::FileRecord* file;
-    if (!pf::FileOf(handle, &file)) return FALSE;
+    pf::FileInUse file(handle);
+    if (!file) return FALSE;
     if (NTSTATUS(overlapped->Internal) == STATUS_PENDING) {
         if (!wait) {
             pf::SetLastWin32Error(ERROR_IO_INCOMPLETE);
@@ -151,9 +141,9 @@ BOOL GetOverlappedResult(HANDLE handle, LPOVERLAPPED overlapped, LPDWORD bytes, 
 }
 
 BOOL CancelIo(HANDLE handle) {
-    pf::FileRecord* file;
-    if (!pf::FileOf(handle, &file)) return FALSE;
-    pf::CurrentKernel().Io().CancelThreadRequests(file);
+    pf::FileInUse file(handle);
+    if (!file) return FALSE;
+    pf::CurrentKernel().Io().CancelThreadRequests(file.get());
     return TRUE;
 }
 

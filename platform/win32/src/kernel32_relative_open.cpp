@@ -7,14 +7,11 @@
 namespace pf {
 
 HANDLE CreateFileRelative(HANDLE root, const std::u16string& name, DWORD access, DWORD flags) {
-    UserObject rootObject;
-    if (!UserHandles::Instance().Get(root, &rootObject) || rootObject.kind != UserObject::Kind::File) {
-        SetLastWin32Error(ERROR_INVALID_HANDLE);
-        return INVALID_HANDLE_VALUE;
-    }
+    FileInUse rootFile(root);
+    if (!rootFile) return INVALID_HANDLE_VALUE;
     FileRecord* file = nullptr;
     const NTSTATUS status =
-        CurrentKernel().Io().OpenRelativeFile(rootObject.file, name, access, (flags & FILE_FLAG_OVERLAPPED) != 0, &file);
+        CurrentKernel().Io().OpenRelativeFile(rootFile.get(), name, access, (flags & FILE_FLAG_OVERLAPPED) != 0, &file);
     if (!NT_SUCCESS(status)) {
         FailWithStatus(status);
         return INVALID_HANDLE_VALUE;

@@ -1,6 +1,7 @@
 #include "user_handles.h"
 
 #include "ntos/rtl.h"
+#include "pf/kernel.h"
 #include "winbase.h"
 
 namespace pf {
@@ -28,6 +29,22 @@ bool UserHandles::Get(HANDLE handle, UserObject* out) {
     if (it == entries_.end()) return false;
     *out = it->second;
     return true;
+}
+
+FileRecord* UserHandles::ReferenceFile(HANDLE handle) {
+    std::lock_guard lk(lock_);
+    auto it = entries_.find(reinterpret_cast<ULONG_PTR>(handle));
+    if (it == entries_.end() || it->second.kind != UserObject::Kind::File) return nullptr;
+    CurrentKernel().Io().ReferenceFile(it->second.file);
+    return it->second.file;
+}
+
+FileInUse::FileInUse(HANDLE handle) : file_(UserHandles::Instance().ReferenceFile(handle)) {
+    if (!file_) SetLastWin32Error(ERROR_INVALID_HANDLE);
+}
+
+FileInUse::~FileInUse() {
+    if (file_) CurrentKernel().Io().DereferenceFile(file_);
 }
 
 bool UserHandles::Remove(HANDLE handle, UserObject* removed) {

@@ -26,6 +26,9 @@ public:
     HANDLE Insert(UserObject object);
     // A copy of the entry, or false for an unknown handle.
     bool Get(HANDLE handle, UserObject* out);
+    // The file object of a file handle with a reference taken under the table's lock (see
+    // IoManager::ReferenceFile), or null for a handle that is not an open file.
+    FileRecord* ReferenceFile(HANDLE handle);
     bool Remove(HANDLE handle, UserObject* removed);
     void SetThreadExitCode(SimThread* thread, DWORD code);
 
@@ -33,6 +36,21 @@ private:
     std::mutex lock_;
     std::map<ULONG_PTR, UserObject> entries_;
     ULONG_PTR next_ = 0x1000;
+};
+
+// A file handle's object held for the length of one call.
+class FileInUse {
+public:
+    explicit FileInUse(HANDLE handle);  // sets ERROR_INVALID_HANDLE when there is none
+    ~FileInUse();
+    FileInUse(const FileInUse&) = delete;
+    FileInUse& operator=(const FileInUse&) = delete;
+    explicit operator bool() const { return file_ != nullptr; }
+    FileRecord* get() const { return file_; }
+    FileRecord* operator->() const { return file_; }
+
+private:
+    FileRecord* file_;
 };
 
 void SetLastWin32Error(DWORD error);

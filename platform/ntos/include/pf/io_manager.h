@@ -37,11 +37,13 @@ struct FileRecord {
     bool overlapped = false;
     KEVENT serialLock{};       // synchronous handles serialise their requests on it
     int pendingCount = 0;      // requests issued on it that have not completed
-    // A file object opened relative to another (a pin on a filter) holds that one: the related
-    // object's IRP_MJ_CLOSE waits until its dependents are closed, as Windows keeps a reference.
+    SimThread* closer = nullptr;  // the thread that waits in CloseFile for pendingCount to reach 0
+    // The file object lives while references hold it, as on Windows: its handle, every call in
+    // progress on it (a thread waiting in a request, or for its result), and every file object
+    // opened relative to it (a pin on a filter). The last reference sends IRP_MJ_CLOSE and frees it.
+    int references = 1;
     FileRecord* related = nullptr;
-    int dependents = 0;
-    bool handleClosed = false;  // IRP_MJ_CLEANUP was sent; IRP_MJ_CLOSE follows with the last dependent
+    bool cleanedUp = false;  // IRP_MJ_CLEANUP was sent: new requests fail with STATUS_FILE_CLOSED
 };
 
 // Who issued a request and where its result goes.
@@ -120,9 +122,13 @@ public:
     // may carry binary data, as a kernel-streaming pin's creation does).
     NTSTATUS OpenRelativeFile(FileRecord* related, const std::u16string& name, ACCESS_MASK access, bool overlapped,
                               FileRecord** out);
-    // The last handle of the file went: IRP_MJ_CLEANUP, and IRP_MJ_CLOSE once no file object opened
-    // relative to it is left.
+    // The last handle of the file went: IRP_MJ_CLEANUP, a wait for the requests still pending on it
+    // (the driver's cleanup finishes them), then the handle's reference goes.
     void CloseFile(FileRecord* file);
+    // A call that works on a file object outside the handle table's lock holds a reference for
+    // as long as it touches the object, so a CloseHandle on another thread cannot free it.
+    void ReferenceFile(FileRecord* file);
+    void DereferenceFile(FileRecord* file);
     // Issues IRP_MJ_DEVICE_CONTROL (or READ/WRITE with `major`) from the current thread. For an
     // overlapped handle the request may return STATUS_PENDING: the result then arrives in
     // `*resultBlock` and `resultEvent` is set. For a synchronous handle the call waits.
@@ -157,6 +163,7 @@ private:
     NTSTATUS CreateFileObject(PDEVICE_OBJECT device, const std::u16string& name, ACCESS_MASK granted, bool overlapped,
                               FileRecord* related, FileRecord** out);
     void SendCloseRequest(FileRecord* file, UCHAR major);
+    bool AcquireForRequest(FileRecord* file);
     void ReleaseFile(FileRecord* file);
     NTSTATUS LoadDriverCommon(PDRIVER_INITIALIZE entry, void* module, const std::u16string& serviceName,
                               PDRIVER_OBJECT* out);

@@ -22,6 +22,14 @@ public:
     // written). Memory outside every range (a program's static data and C++ heap, which the layer
     // does not track) is not judged.
     bool Overruns(const void* address, SIZE_T length, bool write);
+    // The copies the kernel makes between its buffers and a program's memory, done as Windows does
+    // them under an exception handler: false, instead of a fault, where the program's side is not
+    // mapped readable (or writable) — a wild pointer, a released region, an address above the user
+    // half of the address space.
+    bool CopyFromUser(void* to, const void* from, SIZE_T length);
+    bool CopyToUser(void* to, const void* from, SIZE_T length);
+    // ProbeForWrite's touch of an output buffer: one byte of every page is read and written back.
+    bool ProbeWritable(void* address, SIZE_T length);
 
     void ThreadStarted(SimThread* thread);
     void ThreadEnded(SimThread* thread);

@@ -8,7 +8,7 @@
 namespace testsupport {
 
 inline constexpr ULONG kTestDeviceType = 0x8123;
-// Held until IOCTL_TEST_COMPLETE_HELD (or cancelled); at most 64 held at once.
+// Held until IOCTL_TEST_COMPLETE_HELD, cancelled, or the cleanup of its handle; at most 64 held at once.
 inline constexpr ULONG IOCTL_TEST_HOLD = CTL_CODE(kTestDeviceType, 0x801, METHOD_BUFFERED, FILE_ANY_ACCESS);
 // Completes every held request with STATUS_SUCCESS; returns the count in a ULONG.
 inline constexpr ULONG IOCTL_TEST_COMPLETE_HELD = CTL_CODE(kTestDeviceType, 0x802, METHOD_BUFFERED, FILE_ANY_ACCESS);
