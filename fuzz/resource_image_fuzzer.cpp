@@ -14,11 +14,13 @@
 namespace {
 
 void ReadVersion(const pf::ResourceRecord& r) {
-    // A block of the resource's size, and a shorter one, as a careless caller might allocate.
-    for (DWORD length : {r.dataSize, r.dataSize / 2}) {
-        std::vector<BYTE> block(length + 1);
+    // A block of GetFileVersionInfoSize's measure, one of the resource's size, and a shorter one,
+    // as a careless caller might allocate.
+    // (VerQueryValue has no length: a block must hold at least a block's header, as on Windows.)
+    for (DWORD length : {r.dataSize * 2 + 8, r.dataSize, r.dataSize / 2}) {
+        if (length < 6) continue;
+        std::vector<BYTE> block(length);
         pf::CopyVersionResource(r.data, r.dataSize, length, block.data());
-        block.resize(length ? length : 1);
         LPVOID value;
         UINT size;
         for (const char16_t* path : {u"\\", u"\\StringFileInfo\\040904b0\\FileVersion", u"\\VarFileInfo\\Translation",

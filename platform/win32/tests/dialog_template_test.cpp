@@ -111,17 +111,33 @@ TEST(DialogTemplate, ClassicTemplatesWithAndWithoutAFontLayOutFromTheirBaseUnits
     EXPECT_EQ(negative.top, -5);   // -4.875
 }
 
-// The mixer's generic page is 26 bytes: a child dialog with no controls and the title "A".
-TEST(DialogTemplate, TheSmallestPageTemplateReadsAsItsBytesSay) {
+// The in-memory templates programs build: a generic page of 26 bytes (a child dialog with no
+// controls and the title "A") and a 78-byte popup with two buttons and no font.
+TEST(DialogTemplate, SmallInMemoryTemplatesReadAsTheirBytesSay) {
     TemplateBuilder page;
     page.Dialog(WS_CHILD, 0, 0, 0, 0, 0, u"A");
-    ASSERT_EQ(page.bytes.size(), 26u);
-    pf::DialogDescription d;
-    std::vector<BYTE> exact = Exact(page.bytes.data(), page.bytes.size());
-    ASSERT_TRUE(pf::ParseDialogTemplate(exact.data(), exact.size(), &d));
-    EXPECT_EQ(d.style, DWORD(WS_CHILD));
-    EXPECT_EQ(d.title, u"A");
-    EXPECT_TRUE(d.controls.empty());
+    TemplateBuilder editor;
+    editor.Dialog(0x80C80080, 2, 0, 0, 220, 140, u"")
+        .Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP, 4, 120, 50, 14, IDOK, 0x80, u"")
+        .Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP, 60, 120, 50, 14, IDCANCEL, 0x80, u"");
+    struct Case {
+        const std::vector<BYTE>& bytes;
+        std::size_t size;
+        DWORD style;
+        std::u16string title;
+        std::size_t controls;
+    } cases[] = {{page.bytes, 26, WS_CHILD, u"A", 0}, {editor.bytes, 78, 0x80C80080, u"", 2}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.bytes.size(), c.size);
+        pf::DialogDescription d;
+        std::vector<BYTE> exact = Exact(c.bytes.data(), c.bytes.size());
+        ASSERT_TRUE(pf::ParseDialogTemplate(exact.data(), exact.size(), &d)) << c.size;
+        EXPECT_EQ(d.style, c.style);
+        EXPECT_EQ(d.title, c.title);
+        EXPECT_FALSE(d.hasFont);
+        ASSERT_EQ(d.controls.size(), c.controls);
+        for (const pf::DialogControl& control : d.controls) EXPECT_EQ(control.className, u"Button");
+    }
 }
 
 using DialogResourceTest = ResourceModuleTest;
