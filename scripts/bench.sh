@@ -19,7 +19,8 @@ scripts/setup.sh
 dir=${KESTRUNE_BENCH_BUILD:-build-bench}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BENCH=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target \
-  sample_convert_bench asio_exchange_bench asio_period_bench pf_scheduler_bench asio_round_trip QV1724ht QVAsioht
+  sample_convert_bench asio_exchange_bench asio_period_bench pf_scheduler_bench window_system_bench asio_round_trip QV1724ht \
+  QVAsioht
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
@@ -36,6 +37,7 @@ run() {  # prints the command and its output
   run "$dir"/bin/asio_exchange_bench "${repeat[@]}"
   run "$dir"/bin/asio_period_bench
   run "$dir"/bin/pf_scheduler_bench
+  run "$dir"/bin/window_system_bench
   run "$dir"/bin/asio_round_trip --virtual
   run "$dir"/bin/asio_round_trip
   if [ "$long" = 1 ]; then run "$dir"/bin/asio_round_trip --long; fi

@@ -279,6 +279,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if (client.left == oldClient.left && client.top == oldClient.top) pos.flags |= kNoClientMove;
     }
     Send(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    // The frame is drawn at once on show, resize and frame change.
+    if (!(pos.flags & SWP_NOREDRAW)) SendPendingNcPaint(hwnd);
     if (topLevel && !(flags & SWP_NOACTIVATE) && !hidden && IsWindowVisible(hwnd) &&
         (shown || !(flags & SWP_NOZORDER)))
         SetActiveWindow(hwnd);

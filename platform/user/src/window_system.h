@@ -68,8 +68,8 @@ struct Window {
     HWND lastActivePopup = nullptr;
 
     // Painting.
-    RECT updateRect{};  // client coordinates
-    bool updateValid = false;
+    HRGN update = nullptr;  // client coordinates; null: nothing to paint
+    bool activeFrame = false;  // the caption is drawn active
     bool erase = false;
     bool ncPaint = false;
     bool internalPaint = false;
@@ -173,6 +173,11 @@ struct ClickMemory {
     POINT pt{};
 };
 
+struct DcRecord {
+    HWND hwnd = nullptr;
+    bool windowDC = false;
+};
+
 class WindowSystem {
 public:
     WindowSystem();
@@ -213,6 +218,8 @@ public:
 
     // Shell.
     HWND lockedWindow = nullptr;
+    std::vector<HWND> lockLog;  // every LockWindowUpdate call
+    std::map<HDC, DcRecord> dcs;  // DCs the window system handed out
     HWND taskbar = nullptr;
     std::vector<TrayIcon> tray;
     ClickMemory trayClick;
@@ -281,6 +288,7 @@ bool CookInput(Queue& queue, std::unique_lock<std::mutex>& lk);
 // it). `how` is WA_ACTIVE or WA_CLICKACTIVE.
 HWND ActivateWindow(HWND hwnd, WORD how);
 void DeactivateWindow(HWND hwnd);
+void SendPendingNcPaint(HWND hwnd);
 void ActivateNextAfter(HWND leaving);  // `leaving` is hidden, minimized or going away
 // Lock held. Whether a screen point is inside the window and its window region.
 bool PointInWindowLocked(const Window* w, POINT screen);

@@ -1,0 +1,32 @@
+// What tests, benchmarks and the user's display see of the desktop's pixels: the screen composed
+// from the top-level windows (window regions, colour keys and alpha of layered windows applied),
+// a window's own pixels, PNG files of either, and the display depth changing under the programs.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "pf/gdi_surface.h"
+#include "windef.h"
+
+namespace pf::user {
+
+// Composes the screen now (desktop background, windows bottom to top, the taskbar) into GDI's
+// screen surface and returns it.
+std::shared_ptr<gdi::Surface> ComposeScreen();
+// A pixel of the last composed screen, as a COLORREF.
+COLORREF ScreenPixel(int x, int y);
+// A pixel of a window in its client coordinates (or window coordinates with `window`), read from
+// its top-level window's surface, as a COLORREF; CLR_INVALID outside.
+COLORREF WindowPixel(HWND hwnd, int x, int y, bool window = false);
+BOOL SaveScreenPng(const char* hostPath);
+BOOL SaveWindowPng(HWND hwnd, const char* hostPath);
+
+// The display's nominal depth changes (a machine call): every top-level window hears
+// WM_DISPLAYCHANGE with the new depth and the screen size.
+void ChangeDisplayDepth(int bitsPerPixel);
+
+// The LockWindowUpdate calls so far (NULL for unlock).
+std::vector<HWND> LockWindowUpdateLog();
+
+}  // namespace pf::user
