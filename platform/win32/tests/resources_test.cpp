@@ -132,6 +132,15 @@ TEST_F(ResourcesTest, LoadStringCopiesCutsAndPointsAsWindowsDoes) {
     EXPECT_EQ(LoadStringA(module, IDS_TITLE, narrow, sizeof narrow), 27);
     EXPECT_STREQ(narrow, "Kestrune ASIO Control Panel");
 
+    // Text beyond ASCII (the script is UTF-8), and the 8-bit call's code page 1252.
+    SetThreadLocale(kGerman);
+    WCHAR wide[32];
+    ASSERT_EQ(LoadStringW(module, IDS_CLOSE, wide, 32), 13);
+    EXPECT_EQ(std::u16string(wide), u"Schlie\u00DFen (\u20AC)");
+    EXPECT_EQ(LoadStringA(module, IDS_CLOSE, narrow, sizeof narrow), 13);
+    EXPECT_STREQ(narrow, "Schlie\xDF" "en (\x80)");
+    SetThreadLocale(kEnglish);
+
     // A string id that does not exist: 0, an empty buffer, the last error.
     buffer[0] = u'x';
     SetLastError(0);
