@@ -5,10 +5,14 @@
 #include "adapter.h"
 #include "asio_engine.h"
 #include "card_hardware.h"
+#include "control_ranges.h"
 
 namespace {
 
 constexpr ULONG kReadBufferBytes = 20;
+// The GSIF configuration's ranges, as its SetConfig takes them.
+constexpr ULONG kGsifChannelMask = 0x3FF;
+constexpr ULONG kGsifLargestBufferSizeCode = 2;
 
 // What a stored value stands for.
 enum class Kind {
@@ -120,8 +124,8 @@ constexpr const Setting* kSaveOrder[] = {
     &kDigIn, &kLineIn, &kFrontJack, &kAsio, &kGsif[0], &kGsif[1], &kGsif[2], &kGsif[3],
 };
 
-// One 4-byte value of the key; false when it is absent or of another length (a REG_BINARY of four
-// bytes counts like a REG_DWORD).
+// One 4-byte value of the key; false when it is absent, of another length, or of another type than
+// REG_DWORD (a REG_BINARY of four bytes counts like one; a 4-byte string is no number).
 bool ReadValue(IRegistryKey* key, PCWSTR name, PULONG value) {
     auto* buffer = static_cast<PKEY_VALUE_PARTIAL_INFORMATION>(
         ExAllocatePoolWithTag(PagedPool, kReadBufferBytes, PoolTag("Wdm ")));
@@ -130,7 +134,8 @@ bool ReadValue(IRegistryKey* key, PCWSTR name, PULONG value) {
     RtlInitUnicodeString(&valueName, name);
     ULONG resultLength = 0;
     NTSTATUS status = key->QueryValueKey(&valueName, KeyValuePartialInformation, buffer, kReadBufferBytes, &resultLength);
-    bool found = NT_SUCCESS(status) && buffer->DataLength == sizeof(ULONG);
+    bool found = NT_SUCCESS(status) && buffer->DataLength == sizeof(ULONG) &&
+                 (buffer->Type == REG_DWORD || buffer->Type == REG_BINARY);
     if (found) RtlCopyMemory(value, buffer->Data, sizeof(ULONG));
     ExFreePoolWithTag(buffer, PoolTag("Wdm "));
     return found;
@@ -140,6 +145,33 @@ void WriteValue(IRegistryKey* key, PCWSTR name, ULONG value) {
     UNICODE_STRING valueName;
     RtlInitUnicodeString(&valueName, name);
     key->SetValueKey(&valueName, REG_DWORD, &value, sizeof value);
+}
+
+// A stored value inside the range of its control; one outside it (a registry edited by hand, a
+// size the buffer-size table does not hold) is not restored.
+bool InRange(Kind kind, ULONG v) {
+    using namespace controlrange;
+    switch (kind) {
+    case Kind::Ac97Volume:
+    case Kind::AdcGain: return Word(v);
+    case Kind::DacLevel: return DacLevel(v);
+    case Kind::Ac97Mute:
+    case Kind::DacMute:
+    case Kind::RateLocked:
+    case Kind::FrontJack:
+    case Kind::GsifMulticlient: return Switch(v);
+    case Kind::InternalRate: return true;  // the rate setter refuses what the card cannot run at
+    case Kind::DefaultRate: return CCardHardware::IsCardRate(v);
+    case Kind::SpdifSource: return SpdifSource(v);
+    case Kind::SpdifConfig: return SpdifConfig(v);
+    case Kind::DigInSource: return DigInSource(v);
+    case Kind::LineInSource: return LineInSource(v);
+    case Kind::AsioBufferSize: return CAsioEngine::IsTableSize(v);
+    case Kind::GsifChannelMask: return v <= kGsifChannelMask;
+    case Kind::GsifBytesPerSample: return v == 0 || v == 2 || v == 4;  // 0: never configured
+    case Kind::GsifBufferSize: return v <= kGsifLargestBufferSizeCode;
+    }
+    return false;
 }
 
 }  // namespace
@@ -175,7 +207,12 @@ void CAdapterCore::ApplyRestoredValues(IRegistryKey* settings) {
         // they follow the aux line below rather than overwrite its register.
         if ((s->kind == Kind::Ac97Volume || s->kind == Kind::Ac97Mute) && hw->SharesAnotherInputsRegister(s->index)) continue;
         ULONG v;
-        const bool found = ReadValue(settings, s->name, &v);
+        bool found = ReadValue(settings, s->name, &v);
+        if (found && !InRange(s->kind, v)) {
+            // The default stays, and the next save puts it in the place of the stored value.
+            found = false;
+            SetSettingsDirty();
+        }
         if (found) {
             switch (s->kind) {
             case Kind::Ac97Volume:

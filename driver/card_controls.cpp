@@ -2,6 +2,7 @@
 #include "card_hardware.h"
 
 #include "card_registers.h"
+#include "control_ranges.h"
 
 using namespace hwregs;
 
@@ -85,6 +86,8 @@ NTSTATUS CCardHardware::SetSampleRate(ULONG Rate) {
     return STATUS_SUCCESS;
 }
 
+bool CCardHardware::IsCardRate(ULONG Rate) { return FindRate(Rate) != nullptr; }
+
 NTSTATUS CCardHardware::IsSupportedRate(ULONG Rate) {
     const RateEntry* entry = FindRate(Rate);
     return entry && entry->supported ? STATUS_SUCCESS : STATUS_INVALID_PARAMETER;
@@ -111,8 +114,11 @@ void CCardHardware::SetClockSource(ULONG Source) {
 void CCardHardware::SetSpdifConfig(ULONG Config) {
     ModifyRegister(CARD_BANK_CONTROLLER, ctl::kSpdifConfig, ctl::kSpdifOutEnable, MODIFY_LOCKED | 1);
     m_bSpdifCopy = UCHAR((Config >> 16) & 1);
-    ModifyRegister(CARD_BANK_MULTITRACK, mt::kSpdifStatus, 0x000F, MODIFY_LOCKED | 2);
-    ModifyRegister(CARD_BANK_MULTITRACK, mt::kSpdifStatus, Config & 0xFFFF, MODIFY_SET | MODIFY_LOCKED | 2);
+    // Every configuration bit of the status word is replaced, so the card holds the configuration
+    // the driver reports; the rate field above them stays the sample rate's.
+    ModifyRegister(CARD_BANK_MULTITRACK, mt::kSpdifStatus, controlrange::kSpdifConfigBits, MODIFY_LOCKED | 2);
+    ModifyRegister(CARD_BANK_MULTITRACK, mt::kSpdifStatus, Config & controlrange::kSpdifConfigBits,
+                   MODIFY_SET | MODIFY_LOCKED | 2);
     m_dwSpdifConfig = Config;
     if (m_bSpdifCopy) ModifyRegister(CARD_BANK_CONTROLLER, ctl::kSpdifConfig, ctl::kSpdifOutEnable, MODIFY_SET | MODIFY_LOCKED | 1);
     SetDirty();

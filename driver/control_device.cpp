@@ -6,6 +6,7 @@
 #include "asio_engine.h"
 #include "card_hardware.h"
 #include "card_table.h"
+#include "control_ranges.h"
 #include "driver_entry.h"
 
 namespace {
@@ -62,11 +63,27 @@ bool ValidDacSelector(ULONG selector) {
     return pair <= 5 && sides >= 1 && sides <= 3;
 }
 
+// A set's value the control takes (the byte-wide controls take the low byte); controls without a
+// range of their own take any value.
+bool ValidSetValue(ULONG code, ULONG value) {
+    switch (code) {
+    case ICEAPI_OUTMUTE:
+    case ICEAPI_SRLOCKED: return controlrange::Switch(UCHAR(value));
+    case ICEAPI_FRONTJACK: return controlrange::Switch(value);
+    case ICEAPI_SPDIFCONFIG: return controlrange::SpdifConfig(value);
+    case ICEAPI_SPDIFSOURCE: return controlrange::SpdifSource(value);
+    case ICEAPI_DIGINSOURCE: return controlrange::DigInSource(value);
+    case ICEAPI_LINEINSOURCE: return controlrange::LineInSource(value);
+    default: return true;
+    }
+}
+
 // One set or get on the card's hardware object; returns the request's status.
 NTSTATUS RunCardControl(ULONG code, IAdapterCore* adapter, CCardHardware* hw, ICEAPI_REQUEST* r) {
     const bool set = r->SetFlag != 0;
     if ((code == ICEAPI_OUTVOLUME || code == ICEAPI_OUTMUTE) && !ValidDacSelector(r->Selector))
         return STATUS_INVALID_PARAMETER;
+    if (set && !ValidSetValue(code, r->Value)) return STATUS_INVALID_PARAMETER;
     switch (code) {
     case ICEAPI_GETCARDINFO:
         PutWord(r, hw->m_wSubsystemId);

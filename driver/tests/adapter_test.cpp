@@ -2,6 +2,8 @@
 // restart of the machine, value sizes, edition rules), the poll thread's saves on the virtual
 // clock, power changes, the interrupt routine and the 3D-filter switch.
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "adapter.h"
 #include "driver_fixture.h"
@@ -44,6 +46,15 @@ public:
     // Writes a value into "Settings" while the driver is not running (a running driver's poll thread
     // would save its own values over it), then boots with the driver again.
     void StoreValueAndRestart(const std::u16string& name, ULONG type, const void* data, ULONG size) {
+        StoreValuesAndRestart({{name, type, data, size}});
+    }
+    struct Stored {
+        std::u16string name;
+        ULONG type;
+        const void* data;
+        ULONG size;
+    };
+    void StoreValuesAndRestart(const std::vector<Stored>& values) {
         machine_.reset();
         {
             pf::MachineOptions options;
@@ -51,7 +62,8 @@ public:
             pf::Machine bare(options);
             pf::RegKey key;
             ASSERT_EQ(bare.Registry().CreateKey(nullptr, kSettings, KEY_ALL_ACCESS, &key), STATUS_SUCCESS);
-            ASSERT_EQ(bare.Registry().SetValue(key, name, type, data, size), STATUS_SUCCESS);
+            for (const Stored& v : values)
+                ASSERT_EQ(bare.Registry().SetValue(key, v.name, v.type, v.data, v.size), STATUS_SUCCESS);
         }
         Boot();
     }
@@ -210,6 +222,52 @@ TEST(AdapterSettingsTest, OnlyFourByteValuesCountAndPhonoIsTheTessalysAlone) {
         ULONG saved = 0;
         pc.ReadValue(u"AC97PhonoVol", &saved);
         EXPECT_EQ(saved, c.phonoRestored ? 0x2222u : 0x1111u);
+    }
+}
+
+// A hand-edited "Settings" key: every value outside its control's range, or of a type that is no
+// number, leaves the default in place, and the next save writes the default over it.
+TEST(AdapterSettingsTest, StoredValuesOutsideTheirRangeOrOfAnotherTypeFallBackToTheDefaults) {
+    PersistentMachine pc("ranges", SSID_LUMO);
+    struct Case {
+        const char16_t* name;
+        ULONG type;
+        ULONG stored;
+        ULONG expected;  // the default, read back from the card and from the saved value
+        std::function<ULONG(CCardHardware*)> current;
+    } cases[] = {
+        {u"ASIOBufferLatency", REG_DWORD, 1, 1024, [](CCardHardware*) {
+             ULONG frames = 0;
+             CardFromNumber(1)->GetAsioEngine()->GetAsioBufferSize(&frames);
+             return frames;
+         }},
+        {u"SPDIFSource", REG_DWORD, 3, 2, [](CCardHardware* hw) { return hw->m_dwSpdifSource; }},
+        {u"LineInSource", REG_DWORD, 4, 0, [](CCardHardware* hw) { return hw->m_dwLineInSource; }},
+        {u"DigInConfig", REG_DWORD, 4, 0, [](CCardHardware* hw) { return hw->m_dwDigInSource; }},
+        {u"SPDIFConfig", REG_DWORD, 0xFFFFFFFF, 0, [](CCardHardware* hw) { return hw->m_dwSpdifConfig; }},
+        {u"DefaultSamplerate", REG_DWORD, 0xFFFFFFFF, 44100, [](CCardHardware* hw) { return hw->m_dwDefaultRate; }},
+        {u"SamplerateLocked", REG_DWORD, 2, 0, [](CCardHardware* hw) { return ULONG(hw->m_bRateLocked); }},
+        {u"FrontJack", REG_DWORD, 0xFFFFFFFF, 0, [](CCardHardware* hw) { return hw->m_dwFrontJack; }},
+        {u"WMMasterMute", REG_DWORD, 2, 0, [](CCardHardware* hw) { return ULONG(hw->GetDacMute(0x40001)); }},
+        {u"GSIF Multiclient", REG_DWORD, 2, 0, [](CCardHardware* hw) { return ULONG(hw->m_GsifConfig.Multiclient); }},
+        {u"GSIF Channel Mask", REG_DWORD, 0x400, 0, [](CCardHardware* hw) { return ULONG(hw->m_GsifConfig.ChannelMask); }},
+        {u"GSIF Bytes per Sample", REG_DWORD, 3, 0, [](CCardHardware* hw) { return ULONG(hw->m_GsifConfig.BytesPerSample); }},
+        {u"GSIF Buffer size", REG_DWORD, 3, 0, [](CCardHardware* hw) { return ULONG(hw->m_GsifConfig.BufferSizeCode); }},
+        // "a" as a 4-byte string would read as 97, a volume word the input could take.
+        {u"AC97MicVol", REG_SZ, 'a', 0x0808, [](CCardHardware* hw) { return ULONG(hw->m_Ac97Volume[3]); }},
+        {u"WMFrontVol_L", REG_NONE, 5, 127, [](CCardHardware* hw) { return ULONG(hw->GetDacLevel(1)); }},
+    };
+    std::vector<PersistentMachine::Stored> values;
+    for (const Case& c : cases) values.push_back({c.name, c.type, &c.stored, sizeof c.stored});
+    pc.StoreValuesAndRestart(values);
+    EXPECT_TRUE(pc.Adapter()->SettingsChanged()) << "the corrected values are due for a save";
+    ASSERT_EQ(CardFromNumber(1)->SaveSettings(), STATUS_SUCCESS);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(pf::ToU8(c.name));
+        EXPECT_EQ(c.current(pc.Hardware()), c.expected);
+        ULONG saved = 0;
+        EXPECT_TRUE(pc.ReadValue(c.name, &saved));
+        EXPECT_EQ(saved, c.expected);
     }
 }
 

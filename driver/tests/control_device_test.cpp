@@ -2,6 +2,7 @@
 // card controls, the ASIO engine's replies and ownership, and the held requests.
 #include <thread>
 
+#include "adapter.h"
 #include "driver_fixture.h"
 #include "wave_miniport.h"
 
@@ -158,6 +159,59 @@ TEST_F(ControlDeviceTest, SetsReachTheCardAndTheSettings) {
         EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
     }
     CloseHandle(h);
+}
+
+// A set outside its control's range is refused, and neither the driver's value nor the card changes
+// (nor is there anything new to save).
+TEST_F(ControlDeviceTest, SetsOutsideTheControlsRangeAreRefused) {
+    HANDLE h = Open();
+    auto* adapter = static_cast<CAdapterCore*>(CardFromNumber(1));
+    struct Case {
+        ULONG code;
+        ULONG selector;
+        ULONG value;
+    } cases[] = {
+        {ICEAPI_FRONTJACK, 0, 0xFFFFFFFF}, {ICEAPI_FRONTJACK, 0, 2},       {ICEAPI_SPDIFSOURCE, 0, 3},
+        {ICEAPI_DIGINSOURCE, 0, 4},        {ICEAPI_LINEINSOURCE, 0, 4},    {ICEAPI_SRLOCKED, 0, 2},
+        {ICEAPI_OUTMUTE, 0x40003, 2},      {ICEAPI_OUTMUTE, 1, 0xFF},      {ICEAPI_SPDIFCONFIG, 0, 0xFFFFFFFF},
+        {ICEAPI_SPDIFCONFIG, 0, 0x20000},  {ICEAPI_SPDIFCONFIG, 0, 0x1000},
+    };
+    auto& card = machine.CardModel(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code << " value " << c.value);
+        const ULONG before = CardRequest(h, c.code, 1, 0, c.selector, 0).Value;
+        const ULONG status = card.Peek(pf::card::Bank::MultiTrack, 0x3C, 2);
+        adapter->SaveSettings();
+        BOOL ok;
+        CardRequest(h, c.code, 1, 1, c.selector, c.value, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(CardRequest(h, c.code, 1, 0, c.selector, 0).Value, before);
+        EXPECT_EQ(card.Peek(pf::card::Bank::MultiTrack, 0x3C, 2), status);
+        EXPECT_FALSE(adapter->SettingsChanged());
+    }
+    // The values of the range are taken.
+    for (const Case& c : {Case{ICEAPI_FRONTJACK, 0, 1}, Case{ICEAPI_LINEINSOURCE, 0, 3}, Case{ICEAPI_SPDIFCONFIG, 0, 0x10FFF}}) {
+        BOOL ok;
+        CardRequest(h, c.code, 1, 1, c.selector, c.value, &ok);
+        EXPECT_TRUE(ok) << std::hex << c.code;
+        EXPECT_EQ(CardRequest(h, c.code, 1, 0, c.selector, 0).Value, c.value);
+    }
+    CloseHandle(h);
+}
+
+// The card's S/PDIF channel-status word holds the configuration the driver reports, whatever was
+// set before it.
+TEST_F(ControlDeviceTest, TheSpdifStatusWordFollowsEachConfiguration) {
+    CCardHardware* hw = CardFromNumber(1)->GetHardware();
+    auto& card = machine.CardModel(0);
+    hw->SetSpdifConfig(0xFFFFFFFF);  // as an unchecked restore once set it
+    hw->SetSpdifConfig(0);
+    EXPECT_EQ(hw->m_dwSpdifConfig, 0u);
+    EXPECT_EQ(card.Peek(pf::card::Bank::MultiTrack, 0x3C, 2), 0u);
+    hw->SetSpdifConfig(0x10005);
+    hw->SetSpdifConfig(0x10002);
+    EXPECT_EQ(card.Peek(pf::card::Bank::MultiTrack, 0x3C, 2), 0x0002u);
 }
 
 // Both ways back to the internal clock program the card with the rate the driver reports, which the
