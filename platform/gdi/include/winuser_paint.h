@@ -83,3 +83,69 @@ BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags);
 // The dotted frame of keyboard focus, drawn by inverting every other pixel; drawing it twice
 // removes it.
 BOOL DrawFocusRect(HDC hdc, const RECT* rect);
+
+// Formatted text.
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_WORDBREAK 0x00000010
+#define DT_SINGLELINE 0x00000020
+#define DT_EXPANDTABS 0x00000040
+#define DT_TABSTOP 0x00000080
+#define DT_NOCLIP 0x00000100
+#define DT_EXTERNALLEADING 0x00000200
+#define DT_CALCRECT 0x00000400
+#define DT_NOPREFIX 0x00000800
+#define DT_INTERNAL 0x00001000
+#define DT_EDITCONTROL 0x00002000
+#define DT_PATH_ELLIPSIS 0x00004000
+#define DT_END_ELLIPSIS 0x00008000
+#define DT_MODIFYSTRING 0x00010000
+#define DT_RTLREADING 0x00020000
+#define DT_WORD_ELLIPSIS 0x00040000
+#define DT_NOFULLWIDTHCHARBREAK 0x00080000
+#define DT_HIDEPREFIX 0x00100000
+#define DT_PREFIXONLY 0x00200000
+
+struct DRAWTEXTPARAMS {
+    UINT cbSize;
+    int iTabLength;  // in average character widths
+    int iLeftMargin;
+    int iRightMargin;
+    UINT uiLengthDrawn;
+};
+using LPDRAWTEXTPARAMS = DRAWTEXTPARAMS*;
+
+// The height of the text; with DT_VCENTER or DT_BOTTOM (single line) the offset from the
+// rectangle's top to the text's bottom. 0 on failure.
+int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format);
+int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format);
+int DrawTextExW(HDC hdc, LPWSTR text, int count, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params);
+int DrawTextExA(HDC hdc, LPSTR text, int count, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params);
+// The extent as a DWORD: cx in the low and cy in the high 16 bits.
+LONG TabbedTextOutW(HDC hdc, int x, int y, LPCWSTR text, int count, int tabCount, const INT* tabs, int tabOrigin);
+LONG TabbedTextOutA(HDC hdc, int x, int y, LPCSTR text, int count, int tabCount, const INT* tabs, int tabOrigin);
+DWORD GetTabbedTextExtentW(HDC hdc, LPCWSTR text, int count, int tabCount, const INT* tabs);
+DWORD GetTabbedTextExtentA(HDC hdc, LPCSTR text, int count, int tabCount, const INT* tabs);
+using GRAYSTRINGPROC = BOOL (*)(HDC hdc, LPARAM data, int count);
+// Text drawn grayed: every other pixel of the text, in the brush's colour (the text colour
+// without a brush).
+BOOL GrayStringW(HDC hdc, HBRUSH hbr, GRAYSTRINGPROC output, LPARAM data, int count, int x, int y, int width, int height);
+BOOL GrayStringA(HDC hdc, HBRUSH hbr, GRAYSTRINGPROC output, LPARAM data, int count, int x, int y, int width, int height);
+
+#ifdef UNICODE
+#define DrawText DrawTextW
+#define DrawTextEx DrawTextExW
+#define TabbedTextOut TabbedTextOutW
+#define GetTabbedTextExtent GetTabbedTextExtentW
+#define GrayString GrayStringW
+#else
+#define DrawText DrawTextA
+#define DrawTextEx DrawTextExA
+#define TabbedTextOut TabbedTextOutA
+#define GetTabbedTextExtent GetTabbedTextExtentA
+#define GrayString GrayStringA
+#endif

@@ -21,9 +21,11 @@ struct Table {
     ULONG_PTR nextSerial = 1;
 };
 
+// Never destroyed: objects still alive at exit (a DC whose destructor deselects its objects) must
+// not meet a table that is being torn down.
 Table& TheTable() {
-    static Table table;
-    return table;
+    static Table* table = new Table;
+    return *table;
 }
 
 void EndOfProcess(DWORD processId) { FreeObjectsOf(processId); }
