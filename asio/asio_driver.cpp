@@ -41,15 +41,33 @@ AsioDriver::AsioDriver(IUnknown* outer, HRESULT*) : ComObjectBase(outer) {
 
 AsioDriver::~AsioDriver() {
     // Stop (which waits for the buffer thread), then free the block, then let go of the engine.
+    // Ended by the buffer thread itself (see FinalRelease), there is no thread to wait for.
+    const bool byBufferThread = OnBufferThread();
     if (Started()) stop();
-    WaitForSingleObject(m_hThreadDone, INFINITE);
-    JoinBufferThread();
+    if (byBufferThread) {
+        CloseHandle(m_hBufferThread);
+        m_hBufferThread = nullptr;
+    } else {
+        WaitForSingleObject(m_hThreadDone, INFINITE);
+        JoinBufferThread();
+    }
     FreeSampleBlock();
     m_bBuffersCreated = FALSE;
     m_AsioIO.Close();
     m_bInitDone = FALSE;
     if (m_hStopWait) CloseHandle(m_hStopWait);
     if (m_hThreadDone) CloseHandle(m_hThreadDone);
+}
+
+void AsioDriver::FinalRelease() {
+    // A host's last release from inside its buffer switch (or a message) cannot wait for the
+    // thread it runs on: the thread stops and ends the object once the callback has returned.
+    if (OnBufferThread()) {
+        m_bEndOnBufferThread = TRUE;
+        if (Started()) stop();
+        return;
+    }
+    delete this;
 }
 
 HRESULT AsioDriver::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -228,7 +246,9 @@ ASIOError AsioDriver::setSampleRate(ASIOSampleRate sampleRate) {
     AsioTrace("AsioDriver::setSampleRate");
     if (!m_bActive) return NotActive();
     ULONG hz = 0;
-    if (!WholeHz(sampleRate, &hz)) return ASE_NoClock;
+    // Only a rate canSampleRate offers: the engine's rate request alone takes rates the card's
+    // clock has but the engine does not run at.
+    if (!WholeHz(sampleRate, &hz) || m_AsioIO.QuerySampleRate(hz) != ICEAPI_ASIO_OK) return ASE_NoClock;
     bool running = Started();
     if (running) m_AsioIO.SendValue(ICEAPI_ASIO_STOP, 0);
     AsioTrace("Asio setSampleRate = %d Hz", int(hz));

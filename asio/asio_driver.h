@@ -41,6 +41,9 @@ public:
     ASIOError future(LONG selector, void* opt) override;
     ASIOError outputReady() override;
 
+protected:
+    void FinalRelease() override;
+
 private:
     static DWORD InstanceThread(LPVOID self);
     void RunBufferThread();
@@ -80,6 +83,8 @@ private:
     DWORD m_BufferThreadId = 0;
     // The latest buffer thread: waited for before the object (and maybe the module) goes away.
     HANDLE m_hBufferThread = nullptr;
+    // The host let go of the object inside a callback: the buffer thread ends it on its way out.
+    BOOL m_bEndOnBufferThread = FALSE;
 };
 
 ComObjectBase* CreateAsioDriver(IUnknown* outer, HRESULT* result);

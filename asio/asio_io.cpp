@@ -75,6 +75,16 @@ ULONG AsioIO::SendValue(ULONG code, ULONG value) { return Request(code, value); 
 
 ULONG AsioIO::QuerySampleRate(ULONG rate) { return SendValue(ICEAPI_ASIO_CANSAMPLERATE, rate); }
 
+bool AsioIO::IsEngineBufferSize(ULONG frames) {
+    ULONG sizes[16] = {};
+    DWORD bytes = 0;
+    if (frames == 0 || !DeviceIoControl(m_hDevice, ICEAPI_ASIO_GETLATENCYLIST, nullptr, 0, sizes, sizeof sizes, &bytes, nullptr))
+        return false;
+    for (DWORD i = 0; i < bytes / sizeof(ULONG); ++i)
+        if (sizes[i] == frames) return true;
+    return false;
+}
+
 int AsioIO::Acquire() {
     if (SendValue(ICEAPI_ASIO_ACQUIRE, 1) != ICEAPI_ASIO_OK) {
         SendValue(ICEAPI_ASIO_RELEASE, 0);

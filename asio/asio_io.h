@@ -48,6 +48,8 @@ public:
     ULONG SendValue(ULONG code, ULONG value);
     // 0 when the engine can run at the rate.
     ULONG QuerySampleRate(ULONG rate);
+    // True when `frames` is one of the engine's buffer sizes (the list the control panel offers).
+    bool IsEngineBufferSize(ULONG frames);
 
     HANDLE m_hDevice = nullptr;
     HANDLE m_hHeap = nullptr;

@@ -43,8 +43,12 @@ void AsioDriver::RunBufferThread() {
     }
     if (ov.hEvent) CloseHandle(ov.hEvent);
     if (device) CloseHandle(device);
-    __atomic_store_n(&m_BufferThreadId, DWORD(0), __ATOMIC_RELEASE);
     AsioTrace("Exit thread");
+    if (m_bEndOnBufferThread) {
+        delete this;  // the host released the object during a callback
+        return;
+    }
+    __atomic_store_n(&m_BufferThreadId, DWORD(0), __ATOMIC_RELEASE);
     SetEvent(m_hThreadDone);  // the object may go away from here on
 }
 

@@ -56,6 +56,10 @@ ASIOError AsioDriver::createBuffers(ASIOBufferInfo* infos, LONG count, LONG buff
     const ULONG bs = ULONG(bufferSize);
     if (bs > m_AsioIO.m_MaxBufSize)
         return Refuse(m_AsioIO, "Asio createBuffers: bufferSize > m_AsioIO.m_MaxBufSize", ASE_InvalidParameter);
+    // Only the sizes the engine runs at: one below the smallest, or between two of them, would
+    // leave the buffer thread without a period it can keep.
+    if (!m_AsioIO.IsEngineBufferSize(bs))
+        return Refuse(m_AsioIO, "Asio createBuffers: bufferSize is none of the engine's sizes", ASE_InvalidParameter);
 
     // Buffers of an earlier call are given up for the new ones.
     m_bBuffersCreated = FALSE;

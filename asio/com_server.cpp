@@ -33,7 +33,7 @@ ULONG ComObjectBase::NonDelegatingRelease() {
     LONG count = AsioInterlockedDecrement(&m_RefCount);
     if (count == 0) {
         m_RefCount = 1;  // releases made while the object goes away must not delete it again
-        delete this;
+        FinalRelease();
         return 0;
     }
     return ULONG(count < 1 ? 1 : count);

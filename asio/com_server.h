@@ -36,6 +36,8 @@ public:
 protected:
     // What the interfaces' IUnknown methods forward to.
     IUnknown* OuterUnknown() const { return m_pOuterUnknown; }
+    // The last reference went: the object ends (a class may let it end later, on its own thread).
+    virtual void FinalRelease() { delete this; }
 
 private:
     struct Inner : IUnknown {

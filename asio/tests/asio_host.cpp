@@ -48,6 +48,7 @@ void CheckExchange() {
 
 void OnSwitch(LONG index, ULONG flags) {
     Host& h = g_host;
+    if (!h.driver) return;  // released by an earlier switch
     Switch s{index, {}, {}, flags, GetThreadPriority(GetCurrentThread())};
     h.driver->getSamplePosition(&s.position, &s.stamp);
     Fill(index);
@@ -55,6 +56,12 @@ void OnSwitch(LONG index, ULONG flags) {
     if (h.outputReady) {
         h.driver->outputReady();
         CheckExchange();
+    }
+    if (h.releaseAt && h.switches.size() == h.releaseAt) {
+        h.driver->Release();
+        h.driver = nullptr;
+        SetEvent(h.done);
+        return;
     }
     if (h.stopAt && h.switches.size() == h.stopAt) {
         h.stopResult = h.driver->stop();

@@ -32,6 +32,7 @@ struct Host {
     bool timeInfo = false;    // answer kAsioSupportsTimeInfo with 1
     bool outputReady = true;  // call outputReady from the switch
     ULONG stopAt = 0;         // call stop from inside switch number stopAt (1-based); 0: never
+    ULONG releaseAt = 0;      // release the driver (the last reference) inside that switch; 0: never
     ULONG doneAt = 0;         // signal `done` after this many switches (or after stopping)
     HANDLE done = nullptr;
     std::vector<Switch> switches;

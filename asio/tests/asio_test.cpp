@@ -191,6 +191,7 @@ struct RateCase {
     const char* what;
     ULONG engineRate;   // what the engine reports
     ULONG refusedRate;  // what it refuses to check or set
+    ULONG unofferedRate;  // what it refuses to check but would set
     double asked;
     ASIOError can, get, set;
     ULONG sentHz;
@@ -198,14 +199,16 @@ struct RateCase {
 
 TEST_F(AsioDriverTest, SampleRatesAreAskedInWholeHzAndRefusalsAreFailures) {
     const RateCase cases[] = {
-        {"fractional rate truncated", 48000, 0, 44100.7, ASE_OK, ASE_OK, ASE_OK, 44100},
-        {"refused by the engine", 48000, 96000, 96000, ASE_NoClock, ASE_OK, ASE_NoClock, 96000},
-        {"engine reports below 5000", 4999, 0, 44100, ASE_OK, ASE_InvalidParameter, ASE_OK, 44100},
+        {"fractional rate truncated", 48000, 0, 0, 44100.7, ASE_OK, ASE_OK, ASE_OK, 44100},
+        {"refused by the engine", 48000, 96000, 0, 96000, ASE_NoClock, ASE_OK, ASE_NoClock, 96000},
+        {"engine reports below 5000", 4999, 0, 0, 44100, ASE_OK, ASE_InvalidParameter, ASE_OK, 44100},
+        {"not offered, so not set", 48000, 0, 64000, 64000, ASE_NoClock, ASE_OK, ASE_NoClock, 64000},
     };
     for (const RateCase& c : cases) {
         SCOPED_TRACE(c.what);
         Config().sampleRate = c.engineRate;
         Config().refusedRate = c.refusedRate;
+        Config().unofferedRate = c.unofferedRate;
         ASSERT_TRUE(Create());
         ASSERT_EQ(asio->init(nullptr), ASIOTrue);
         EXPECT_EQ(asio->canSampleRate(c.asked), c.can);
@@ -214,6 +217,9 @@ TEST_F(AsioDriverTest, SampleRatesAreAskedInWholeHzAndRefusalsAreFailures) {
         EXPECT_EQ(asio->getSampleRate(&rate), c.get);
         EXPECT_EQ(rate, c.get == ASE_OK ? double(c.engineRate) : -1);
         EXPECT_EQ(asio->setSampleRate(c.asked), c.set);
+        if (c.set != ASE_OK) {
+            EXPECT_EQ(Config().sampleRate, c.engineRate) << "the engine's rate stays";
+        }
         asio->Release();
         asio = nullptr;
     }
@@ -330,6 +336,21 @@ TEST_F(AsioDriverTest, AHostWithoutOutputReadyStillGetsEverySwitch) {
     for (std::size_t i = 0; i < host.switches.size(); ++i) EXPECT_EQ(host.switches[i].index, LONG(i % 2));
 }
 
+// A host that lets go of the driver inside its buffer switch: the call returns, the session ends and
+// the object goes with its buffer thread.
+TEST_F(AsioDriverTest, ReleaseFromInsideTheBufferSwitchEndsTheObject) {
+    host.releaseAt = 3;
+    ASSERT_TRUE(Create());
+    ASSERT_EQ(asio->init(nullptr), ASIOTrue);
+    CreateAllBuffers();
+    ASSERT_EQ(asio->start(), ASE_OK);
+    asio = nullptr;  // the host's reference is the callback's to give up
+    ASSERT_EQ(WaitForSingleObject(host.done, INFINITE), WAIT_OBJECT_0);
+    while (Acquired()) Sleep(1);  // the object's end releases the engine
+    EXPECT_EQ(host.switches.size(), 3u);
+    EXPECT_FALSE(Running());
+}
+
 TEST_F(AsioDriverTest, StopFromInsideTheBufferSwitchEndsTheSession) {
     host.stopAt = 3;
     ASSERT_TRUE(Create());
@@ -420,6 +441,14 @@ TEST_F(AsioDriverTest, CreateBuffersRefusesBadChannelsAndSizes) {
         {"size 0", {{ASIOFalse, 0, {}}}, 0, ASE_InvalidParameter},
         {"negative size", {{ASIOFalse, 0, {}}}, -4, ASE_InvalidParameter},
         {"above the largest block", {{ASIOFalse, 0, {}}}, 2049, ASE_InvalidParameter},
+        {"one frame", {{ASIOFalse, 0, {}}}, 1, ASE_InvalidParameter},
+        {"two frames", {{ASIOFalse, 0, {}}}, 2, ASE_InvalidParameter},
+        {"seven frames", {{ASIOFalse, 0, {}}}, 7, ASE_InvalidParameter},
+        {"100 frames", {{ASIOFalse, 0, {}}}, 100, ASE_InvalidParameter},
+        {"just below the smallest size", {{ASIOFalse, 0, {}}}, 190, ASE_InvalidParameter},
+        {"one below the smallest size", {{ASIOFalse, 0, {}}}, 191, ASE_InvalidParameter},
+        {"one above the smallest size", {{ASIOFalse, 0, {}}}, 193, ASE_InvalidParameter},
+        {"between two sizes", {{ASIOFalse, 0, {}}}, 250, ASE_InvalidParameter},
         {"no channels", {}, kBlock, ASE_InvalidParameter},
         {"output 8 of 8", {{ASIOFalse, 8, {}}}, kBlock, ASE_InvalidParameter},
         {"input 2 of 2", {{ASIOTrue, 2, {}}}, kBlock, ASE_InvalidParameter},

@@ -1,5 +1,7 @@
 #include "asio_test_driver.h"
 
+#include <algorithm>
+
 #include <mutex>
 
 #include "ice_api.h"
@@ -173,7 +175,8 @@ NTSTATUS AsioRequest(PIRP irp, ULONG code, ULONG value) {
     case ICEAPI_ASIO_CANSAMPLERATE:
     case ICEAPI_ASIO_SETSAMPLERATE:
         if (code == ICEAPI_ASIO_SETSAMPLERATE && (reply = engineWord) != ICEAPI_ASIO_OK) break;
-        if (value == c.refusedRate) status = STATUS_INVALID_PARAMETER;
+        if (value == c.refusedRate || (code == ICEAPI_ASIO_CANSAMPLERATE && value == c.unofferedRate))
+            status = STATUS_INVALID_PARAMETER;
         else if (code == ICEAPI_ASIO_SETSAMPLERATE) e.config.sampleRate = value;
         break;
     case ICEAPI_ASIO_SETBLOCKSIZE:
@@ -226,6 +229,12 @@ NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT, PIRP irp) {
         g_engine->requests.push_back({code, full ? request->Value : 0});
     }
     if (code == ICEAPI_ASIO_WAITBUFFERSWITCH) return HoldWait(irp);
+    if (code == ICEAPI_ASIO_GETLATENCYLIST) {
+        const std::vector<ULONG>& sizes = g_engine->config.bufferSizes;
+        const ULONG n = std::min<ULONG>(p.OutputBufferLength / sizeof(ULONG), ULONG(sizes.size()));
+        RtlCopyMemory(irp->AssociatedIrp.SystemBuffer, sizes.data(), n * sizeof(ULONG));
+        return Complete(irp, STATUS_SUCCESS, n * sizeof(ULONG));
+    }
     if (code == ICEAPI_GETCARDINFO) {
         if (!g_engine->config.answerCardInfo || !full || p.OutputBufferLength < sizeof(ICEAPI_REQUEST))
             return Complete(irp, STATUS_INVALID_DEVICE_REQUEST, 0);

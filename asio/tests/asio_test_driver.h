@@ -19,9 +19,12 @@ struct EngineConfig {
     ULONG bufferSize = 1024;      // ICEAPI_ASIO_GETLATENCY
     ULONG sampleRate = 48000;     // ICEAPI_ASIO_GETSAMPLERATE
     ULONG refusedRate = 0;        // ICEAPI_ASIO_CANSAMPLERATE / SETSAMPLERATE fail for it (status failure)
+    ULONG unofferedRate = 0;      // ICEAPI_ASIO_CANSAMPLERATE alone fails for it (a card rate the engine does not offer)
     bool refuseStart = false;     // ICEAPI_ASIO_START fails with a failure status
     LONG refusedOutput = -1;      // ICEAPI_ASIO_INIT_OUTPUTBUF fails for this channel
     bool stopCompletesWait = true;  // false: a held wait stays held across ICEAPI_ASIO_STOP
+    // ICEAPI_ASIO_GETLATENCYLIST: the buffer sizes, 0 for those the DMA buffers cannot hold.
+    std::vector<ULONG> bufferSizes = {192, 256, 336, 512, 800, 1024, 1344, 1450, 1600, 1800, 2048, 0};
 };
 
 struct Request {

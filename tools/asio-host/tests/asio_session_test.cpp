@@ -91,12 +91,18 @@ INSTANTIATE_TEST_SUITE_P(Editions, AsioSessionTest, testing::Values(USHORT(0x5A2
 
 TEST_P(AsioSessionTest, ARefusedBufferSizeFailsAndTheNextSessionRunsAtThePreferredSize) {
     AsioSessionOptions options;
-    options.bufferSize = 4000;  // above the largest block
     options.seconds = 0.1;
-    AsioSessionReport r = RunAsioSession(machine, options);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("createBuffers(4000 frames) failed"), std::string::npos) << r.error;
-    EXPECT_NE(r.error.find("ASIO Internal error"), std::string::npos) << r.error;
+    AsioSessionReport r;
+    // Above the largest block, below the smallest size, off the sizes: the driver's refusal is the
+    // session's answer.
+    for (long size : {4000L, 1L, 193L, 250L}) {
+        options.bufferSize = size;
+        r = RunAsioSession(machine, options);
+        EXPECT_FALSE(r.ok);
+        const std::string step = "createBuffers(" + std::to_string(size) + " frames) failed (ASE_InvalidParameter";
+        EXPECT_NE(r.error.find(step), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("ASIO Internal error"), std::string::npos) << r.error;
+    }
 
     options.bufferSize = 0;
     r = RunAsioSession(machine, options);
