@@ -12,6 +12,10 @@ namespace pf::user {
 
 namespace {
 
+// Half the hover rectangle (SPI_GETMOUSEHOVERWIDTH 4) and the default hover time.
+constexpr int kHoverSlop = 2;
+constexpr DWORD kDefaultHoverMs = 400;
+
 bool IsButtonDown(UINT msg) { return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN; }
 
 WPARAM MouseKeysLocked() {
@@ -62,6 +66,21 @@ Window* TopLevelAtLocked(POINT pt) {
             return t;
     }
     return nullptr;
+}
+
+// The cursor moving out of the hover rectangle starts the hover time again; leaving the window ends it.
+void FollowHoverLocked() {
+    WindowSystem& sys = Sys();
+    if (!sys.hoverTracked) return;
+    Window* deepest = DeepestAtLocked(sys.cursor);
+    if (!deepest || deepest->hwnd != sys.hoverTracked) {
+        sys.hoverTracked = nullptr;
+        return;
+    }
+    if (std::abs(sys.cursor.x - sys.hoverPoint.x) > kHoverSlop || std::abs(sys.cursor.y - sys.hoverPoint.y) > kHoverSlop) {
+        sys.hoverPoint = sys.cursor;
+        sys.hoverDue = Now() + sys.hoverTime;
+    }
 }
 
 void PostMouseLeaveLocked() {
@@ -116,6 +135,7 @@ void InjectMouse(UINT message, WPARAM wheel) {
         event.time = NowMs();
         event.wheel = wheel;
         PostMouseLeaveLocked();
+        FollowHoverLocked();
         shellWindow = RouteMouseLocked(event);
         event.keys = MouseKeysLocked();
     }
@@ -279,6 +299,7 @@ void ForgetWindowInputLocked(HWND hwnd) {
     if (sys.capture == hwnd) sys.capture = nullptr;
     if (sys.foreground == hwnd) sys.foreground = nullptr;
     if (sys.mouseTracked == hwnd) sys.mouseTracked = nullptr;
+    if (sys.hoverTracked == hwnd) sys.hoverTracked = nullptr;
     if (sys.lastClick.hwnd == hwnd) sys.lastClick = ClickMemory{};
     if (sys.lockedWindow == hwnd) sys.lockedWindow = nullptr;
     for (auto& [thread, q] : sys.queues) {
@@ -691,8 +712,17 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track) {
         return FALSE;
     }
     if (track->dwFlags & TME_CANCEL) {
-        if (sys.mouseTracked == track->hwndTrack) sys.mouseTracked = nullptr;
+        if ((track->dwFlags & TME_LEAVE) && sys.mouseTracked == track->hwndTrack) sys.mouseTracked = nullptr;
+        if ((track->dwFlags & TME_HOVER) && sys.hoverTracked == track->hwndTrack) sys.hoverTracked = nullptr;
         return TRUE;
+    }
+    if (track->dwFlags & TME_HOVER) {
+        Window* w = WindowLocked(track->hwndTrack);
+        sys.hoverTracked = track->hwndTrack;
+        sys.hoverTime = pf::Ticks(track->dwHoverTime == HOVER_DEFAULT ? kDefaultHoverMs : track->dwHoverTime) * pf::kTicksPerMs;
+        sys.hoverDue = Now() + sys.hoverTime;
+        sys.hoverPoint = sys.cursor;
+        WakeQueueLocked(QueueLocked(w->threadId));
     }
     if (track->dwFlags & TME_LEAVE) {
         sys.mouseTracked = track->hwndTrack;

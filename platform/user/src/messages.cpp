@@ -136,6 +136,18 @@ bool RetrieveLocked(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fl
                 found = true;
             }
         }
+        if (!found && InRange(WM_MOUSEHOVER, min, max)) {
+            WindowSystem& sys = Sys();
+            Window* hovered = WindowLocked(sys.hoverTracked);
+            if (hovered && hovered->threadId == q.threadId && Now() >= sys.hoverDue &&
+                WindowMatchesLocked(hovered->hwnd, filter)) {
+                POINT o = ClientOriginOnScreenLocked(hovered);
+                *out = MSG{hovered->hwnd, WM_MOUSEHOVER, 0, MAKELPARAM(sys.hoverPoint.x - o.x, sys.hoverPoint.y - o.y),
+                           NowMs(), sys.hoverPoint};
+                if (remove) sys.hoverTracked = nullptr;  // hover is reported once per TrackMouseEvent
+                found = true;
+            }
+        }
         if (!found) return false;
         q.msgTime = LONG(out->time);
         q.msgPos = DWORD(MAKELONG(WORD(SHORT(out->pt.x)), WORD(SHORT(out->pt.y))));
@@ -145,8 +157,11 @@ bool RetrieveLocked(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fl
 
 // Milliseconds until the queue's next timer is due (INFINITE: none).
 DWORD TimeToNextTimerLocked(const Queue& q) {
-    if (q.timers.empty()) return INFINITE;
-    Ticks due = q.timers.front().due;
+    WindowSystem& sys = Sys();
+    Window* hovered = WindowLocked(sys.hoverTracked);
+    const bool hover = hovered && hovered->threadId == q.threadId;
+    if (q.timers.empty() && !hover) return INFINITE;
+    Ticks due = hover ? sys.hoverDue : q.timers.front().due;
     for (const Timer& t : q.timers) due = std::min(due, t.due);
     Ticks left = due - Now();
     if (left <= 0) return 0;

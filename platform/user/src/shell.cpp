@@ -182,6 +182,15 @@ bool TaskbarButtonScreenRect(HWND hwnd, RECT* rect) {
     return false;
 }
 
+size_t LiveWindowCount() {
+    WindowSystem& sys = Sys();
+    std::lock_guard lk(sys.lock);
+    size_t n = 0;
+    for (const auto& [hwnd, w] : sys.windows)
+        if (w->threadId != 0) ++n;
+    return n;
+}
+
 std::vector<TrayIconInfo> TrayIcons() {
     WindowSystem& sys = Sys();
     std::lock_guard lk(sys.lock);

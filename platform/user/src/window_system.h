@@ -206,6 +206,10 @@ public:
     HWND mouseTracked = nullptr;
     DWORD mouseTrackFlags = 0;
     HCURSOR currentCursor = nullptr;
+    HWND hoverTracked = nullptr;  // TrackMouseEvent's TME_HOVER
+    Ticks hoverDue = 0;
+    Ticks hoverTime = 0;
+    POINT hoverPoint{};
 
     // Tables.
     int metrics[SM_CMETRICS] = {};

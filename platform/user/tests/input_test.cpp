@@ -220,4 +220,45 @@ TEST_F(UserTest, MouseLeaveComesWhenTheCursorLeavesATrackedWindow) {
     EXPECT_EQ(TheSpy().Of(WM_MOUSELEAVE).size(), 1u);
 }
 
+TEST_F(UserTest, HoverComesWhenTheCursorRestsForTheHoverTime) {
+    HWND w = Make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    InjectMouseMove(10, 10);
+    Pump();
+    TRACKMOUSEEVENT track{sizeof track, TME_HOVER, w, 100};
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    Sleep(60);
+    InjectMouseMove(20, 20);  // out of the hover rectangle: the time starts again
+    Sleep(60);
+    Pump();
+    EXPECT_TRUE(TheSpy().Of(WM_MOUSEHOVER).empty());
+    MSG m;
+    ASSERT_TRUE(GetMessageW(&m, w, WM_MOUSEHOVER, WM_MOUSEHOVER));
+    EXPECT_EQ(m.lParam, MAKELPARAM(20, 20));
+    EXPECT_EQ(GetTickCount(), 160u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UserTest, TheWheelGoesToTheFocusAndEveryMoveAsksForTheCursor) {
+    HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top, 0, 1);
+    HWND other = Make(WS_CHILD | WS_VISIBLE, 100, 100, 50, 50, top, 0, 2);
+    SetFocus(other);
+    InjectMouseMove(20, 20);
+    pf::user::InjectMouseWheel(-WHEEL_DELTA);
+    Pump();
+    auto cursors = TheSpy().Of(WM_SETCURSOR);
+    ASSERT_FALSE(cursors.empty());
+    EXPECT_EQ(cursors[0].hwnd, child);  // asked first, then passed up to the parent
+    EXPECT_EQ(LOWORD(cursors[0].lParam), HTCLIENT);
+    EXPECT_EQ(HIWORD(cursors[0].lParam), WM_MOUSEMOVE);
+    auto wheels = TheSpy().Of(WM_MOUSEWHEEL);
+    ASSERT_GE(wheels.size(), 1u);
+    EXPECT_EQ(wheels[0].hwnd, other);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[0].wParam), -WHEEL_DELTA);
+    EXPECT_EQ(wheels.back().hwnd, top);  // DefWindowProc passes it to the parent
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // timers on the machine clock, deep send recursion, device-change broadcasts.
 #include "dbt.h"
 #include "pf/machine_hooks.h"
+#include "pf/process_hooks.h"
+#include "pf/user_screen.h"
 #include "user_fixture.h"
 
 using namespace usertest;
@@ -181,6 +183,33 @@ TEST_F(UserTest, APulledCardReachesEveryTopLevelWindowHiddenOnesToo) {
     EXPECT_NE(std::find(targets.begin(), targets.end(), visible), targets.end());
     EXPECT_NE(std::find(targets.begin(), targets.end(), hidden), targets.end());
     EXPECT_EQ(std::find(targets.begin(), targets.end(), child), targets.end());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UserTest, ADisplayDepthChangeReachesTheTopLevelWindows) {
+    HWND top = Make(WS_POPUP, 0, 0, 10, 10);
+    HWND child = Make(WS_CHILD, 0, 0, 5, 5, top);
+    pf::user::ChangeDisplayDepth(16);
+    auto seen = TheSpy().Of(WM_DISPLAYCHANGE);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].hwnd, top);
+    EXPECT_EQ(seen[0].wParam, 16u);
+    EXPECT_EQ(seen[0].lParam, MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+    (void)child;
+    pf::user::ChangeDisplayDepth(32);
+}
+
+TEST_F(UserTest, TheEndOfAProcessDestroysItsWindows) {
+    HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, top);
+    pf::RunProcessEndHooks(GetCurrentProcessId());
+    EXPECT_FALSE(IsWindow(top));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(TheSpy().Of(WM_NCDESTROY).size(), 2u);
+    EXPECT_TRUE(IsWindow(GetDesktopWindow()));
 }
 
 }  // namespace

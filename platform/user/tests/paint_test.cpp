@@ -5,6 +5,7 @@
 #include "pf/loader_switches.h"
 #include "pf/gdi_control.h"
 #include "pf/user_screen.h"
+#include "pf/user_shell.h"
 #include "user_fixture.h"
 #include "wingdi.h"
 
@@ -223,6 +224,7 @@ TEST_F(PaintTest, AWindowThatDestroysItselfWhilePaintingLeaksNothing) {
     Pump();
     const ULONG dcs = pf::gdi::Counts(pf::gdi::ObjectKind::DC).live;
     const ULONG regions = pf::gdi::Counts(pf::gdi::ObjectKind::Region).live;
+    const size_t windows = pf::user::LiveWindowCount();
     TheSpy().handler = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (msg != WM_PAINT || hwnd == keep) return std::nullopt;
         PAINTSTRUCT ps;
@@ -241,6 +243,7 @@ TEST_F(PaintTest, AWindowThatDestroysItselfWhilePaintingLeaksNothing) {
     }
     EXPECT_EQ(pf::gdi::Counts(pf::gdi::ObjectKind::DC).live, dcs);
     EXPECT_EQ(pf::gdi::Counts(pf::gdi::ObjectKind::Region).live, regions);
+    EXPECT_EQ(pf::user::LiveWindowCount(), windows);
 }
 
 }  // namespace

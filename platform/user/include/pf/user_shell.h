@@ -23,4 +23,7 @@ std::vector<TrayIconInfo> TrayIcons();
 bool TrayIconScreenRect(HWND hwnd, UINT id, RECT* rect);
 bool TaskbarButtonScreenRect(HWND hwnd, RECT* rect);
 
+// The programs' windows alive now (the desktop's own are not counted), for leak checks.
+size_t LiveWindowCount();
+
 }  // namespace pf::user
