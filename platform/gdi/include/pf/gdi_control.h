@@ -56,3 +56,12 @@ void ClearGradientFillCalls();
 void FreeObjectsOf(DWORD processId);
 
 }  // namespace pf::gdi
+
+namespace pf::gdi {
+
+// A bitmap made from a DIB (a bitmap resource or a .bmp file's contents): a black-and-white 1-bit
+// DIB becomes a monochrome bitmap, any other one a colour bitmap at the display's depth, as
+// LoadBitmap makes them. NULL for a malformed or truncated DIB.
+HBITMAP CreateBitmapFromDib(const BITMAPINFO* info, const void* bits, size_t bitsSize);
+
+}  // namespace pf::gdi
