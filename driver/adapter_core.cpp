@@ -95,8 +95,15 @@ NTSTATUS CAdapterCore::Init(IResourceList* resources, PDEVICE_OBJECT device) {
     if (!NT_SUCCESS(status)) return status;
     PVOID threadObject = nullptr;
     status = ObReferenceObjectByHandle(thread, THREAD_ALL_ACCESS, PsThreadType, KernelMode, &threadObject, nullptr);
+    if (NT_SUCCESS(status)) {
+        m_pPollThread = static_cast<PKTHREAD>(threadObject);
+    } else {
+        // Without its object the destructor could not wait for the thread: it ends here, before
+        // the start fails and the adapter goes.
+        std::atomic_ref<UCHAR>(m_bStop).store(1);
+        ZwWaitForSingleObject(thread, FALSE, nullptr);
+    }
     ZwClose(thread);
-    if (NT_SUCCESS(status)) m_pPollThread = static_cast<PKTHREAD>(threadObject);
     return status;
 }
 

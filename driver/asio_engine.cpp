@@ -36,11 +36,13 @@ ULONG AllocatedBytes(CWaveMiniport* wave, ULONG index) {
 }
 }  // namespace
 
-void* CAsioEngine::operator new(size_t size, POOL_TYPE pool, ULONG tag) {
+void* CAsioEngine::operator new(size_t size, POOL_TYPE pool, ULONG tag) noexcept {
     void* block = ExAllocatePoolWithTag(pool, size, tag);
     if (block) RtlZeroMemory(block, size);
     return block;
 }
+
+void CAsioEngine::operator delete(void* block, POOL_TYPE, ULONG) { operator delete(block); }
 
 void CAsioEngine::operator delete(void* block) {
     if (block) ExFreePool(block);

@@ -15,7 +15,9 @@ public:
     explicit CAsioEngine(IAdapterCore* adapter);
     virtual ~CAsioEngine();
 
-    static void* operator new(size_t size, POOL_TYPE pool, ULONG tag);
+    // Null when the pool has no room (noexcept, so that no constructor runs on a null block).
+    static void* operator new(size_t size, POOL_TYPE pool, ULONG tag) noexcept;
+    static void operator delete(void* block, POOL_TYPE pool, ULONG tag);
     static void operator delete(void* block);
 
     void ClipBufferSizes(IAdapterCore* adapter);

@@ -9,6 +9,9 @@
 #include "driver_fixture.h"
 #include "pf/interrupts.h"
 #include "pf/plug_and_play.h"
+#include "pf/pool.h"
+#include "pf/portcls_state.h"
+#include "pf/service_faults.h"
 #include "registry_hive.h"
 
 namespace drivertest {
@@ -280,6 +283,42 @@ TEST(AdapterSettingsTest, TheSensauraSwitchStartsTheCardAt48kLocked) {
     EXPECT_EQ(pc.Hardware()->m_dwCurrentRate, 48000u);
     EXPECT_EQ(pc.Hardware()->m_bRateLocked, 1);
     EXPECT_EQ(pc.Hardware()->m_bSensaura, 1);
+}
+
+// Every failure of the adapter's Init, injected once: the card does not start, no card enters the
+// table, the poll thread (when it was made) has ended before the adapter went, and the machine's
+// shutdown finds nothing leaked.
+TEST(AdapterInitFailureTest, EveryFailureUnwindsCleanly) {
+    struct Case {
+        const char* what;
+        std::function<void()> inject;
+        bool threadMade;  // the poll thread was created before the failure
+    };
+    const Case cases[] = {
+        {"no pool for the hardware object", [] { pf::CurrentKernel().Pool().FailAllocations(0, 1, PoolTag("PcNw")); }, false},
+        {"no pool for the ASIO engine", [] { pf::CurrentKernel().Pool().FailAllocations(1, 1, PoolTag("PcNw")); }, false},
+        {"no interrupt sync", [] { pf::portcls::FailNextInterruptSync(STATUS_INSUFFICIENT_RESOURCES); }, false},
+        {"the interrupt does not connect", [] { pf::portcls::FailNextInterruptConnect(STATUS_INSUFFICIENT_RESOURCES); }, false},
+        {"no poll thread", [] { pf::FailNextSystemThreadCreation(STATUS_INSUFFICIENT_RESOURCES); }, false},
+        {"the poll thread's object is not referenced", [] { pf::FailNextObjectReference(STATUS_ACCESS_DENIED); }, true},
+    };
+    std::size_t threadsWithoutPollThread = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pf::Machine machine(CardsOf({SSID_LUMO}));
+        UseTestFactories();
+        c.inject();
+        ASSERT_EQ(machine.LoadCardDriver(DriverEntry, u"QV1724ht"), STATUS_SUCCESS);
+        EXPECT_FALSE(machine.Card(0).started);
+        EXPECT_EQ(g_Driver.CardCount, 0u);
+        EXPECT_EQ(machine.Kern().Interrupts().ConnectedCount(), 0u);
+        const std::size_t threads = machine.Kern().Sched().ThreadCount();
+        if (!threadsWithoutPollThread) threadsWithoutPollThread = threads;
+        EXPECT_EQ(threads, threadsWithoutPollThread) << "a poll thread outlived its adapter";
+        Sleep(600);  // the poll thread's turns, had it outlived the adapter
+        pf::portcls::ClearFaults();
+        pf::ClearServiceFaults();
+    }
 }
 
 class AdapterTest : public DriverTest {

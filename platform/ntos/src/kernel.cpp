@@ -7,6 +7,7 @@
 #include "pf/physical_memory.h"
 #include "pf/pool.h"
 #include "pf/port_space.h"
+#include "pf/service_faults.h"
 #include "pf/user_memory.h"
 
 namespace pf {
@@ -26,6 +27,7 @@ void SetCurrentKernel(Kernel* kernel) {
 }
 
 Kernel::Kernel(const KernelOptions& options) : scheduler_(options.clock) {
+    ClearServiceFaults();
     InitializeListHead(&dpcQueue_);
     pool_ = std::make_unique<PoolTracker>();
     physical_ = std::make_unique<PhysicalMemory>();

@@ -20,7 +20,7 @@ std::string TagText(ULONG tag) {
 
 PVOID PoolTracker::Allocate(POOL_TYPE type, SIZE_T size, ULONG tag) {
     std::lock_guard lk(lock_);
-    if (failCount_ > 0) {
+    if (failCount_ > 0 && (failTag_ == 0 || failTag_ == tag)) {
         if (failSkip_ > 0) --failSkip_;
         else {
             --failCount_;
@@ -76,10 +76,11 @@ std::string PoolTracker::DescribeOutstanding(std::size_t max) {
     return out;
 }
 
-void PoolTracker::FailAllocations(int skip, int count) {
+void PoolTracker::FailAllocations(int skip, int count, ULONG tag) {
     std::lock_guard lk(lock_);
     failSkip_ = skip;
     failCount_ = count;
+    failTag_ = tag;
 }
 
 }  // namespace pf

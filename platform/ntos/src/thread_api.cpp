@@ -5,6 +5,7 @@
 #include "pf/io_manager.h"
 #include "pf/kernel.h"
 #include "pf/object_table.h"
+#include "pf/service_faults.h"
 
 namespace pf {
 
@@ -43,6 +44,7 @@ POBJECT_TYPE ExEventObjectType = reinterpret_cast<POBJECT_TYPE>(2);
 NTSTATUS PsCreateSystemThread(PHANDLE threadHandle, ULONG, POBJECT_ATTRIBUTES, HANDLE, PCLIENT_ID clientId,
                               PKSTART_ROUTINE startRoutine, PVOID startContext) {
     pf::RequireIrqlAtMost(PASSIVE_LEVEL, "PsCreateSystemThread");
+    if (NTSTATUS fault; pf::TakeSystemThreadCreationFault(&fault)) return fault;
     auto& kernel = pf::CurrentKernel();
     pf::SimThread* thread = kernel.Sched().StartThread("system thread", true, [startRoutine, startContext] {
         startRoutine(startContext);
@@ -83,6 +85,7 @@ KPROCESSOR_MODE ExGetPreviousMode() {
 
 NTSTATUS ObReferenceObjectByHandle(HANDLE handle, ACCESS_MASK, POBJECT_TYPE type, KPROCESSOR_MODE, PVOID* object,
                                    PVOID) {
+    if (NTSTATUS fault; pf::TakeObjectReferenceFault(&fault)) return fault;
     PVOID found;
     pf::ObjectKind kind;
     if (!pf::CurrentKernel().Io().Handles().Lookup(handle, &found, &kind)) return STATUS_INVALID_HANDLE;
@@ -98,4 +101,12 @@ void ObDereferenceObject(PVOID) {}
 
 NTSTATUS ZwClose(HANDLE handle) {
     return pf::CurrentKernel().Io().CloseKernelHandle(handle) ? STATUS_SUCCESS : STATUS_INVALID_HANDLE;
+}
+
+NTSTATUS ZwWaitForSingleObject(HANDLE handle, BOOLEAN alertable, PLARGE_INTEGER timeout) {
+    pf::RequireIrqlAtMost(PASSIVE_LEVEL, "ZwWaitForSingleObject");
+    PVOID object;
+    pf::ObjectKind kind;
+    if (!pf::CurrentKernel().Io().Handles().Lookup(handle, &object, &kind)) return STATUS_INVALID_HANDLE;
+    return KeWaitForSingleObject(object, Executive, KernelMode, alertable, timeout);
 }

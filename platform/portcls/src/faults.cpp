@@ -20,11 +20,21 @@ struct Faults {
     std::vector<ClassFault> newPort;
     std::vector<ClassFault> portInit;
     std::optional<NTSTATUS> powerManagement;
+    std::optional<NTSTATUS> interruptSync;
+    std::optional<NTSTATUS> interruptConnect;
 };
 
 Faults& State() {
     static Faults faults;
     return faults;
+}
+
+bool TakeOnce(std::optional<NTSTATUS>& fault, NTSTATUS* status) {
+    std::lock_guard lk(State().lock);
+    if (!fault) return false;
+    *status = *fault;
+    fault.reset();
+    return true;
 }
 
 bool TakeClassFault(std::vector<ClassFault>& faults, REFCLSID classId, NTSTATUS* status) {
@@ -55,8 +65,20 @@ void FailNextAdapterPowerManagement(NTSTATUS status) {
     State().powerManagement = status;
 }
 
+void FailNextInterruptSync(NTSTATUS status) {
+    std::lock_guard lk(State().lock);
+    State().interruptSync = status;
+}
+
+void FailNextInterruptConnect(NTSTATUS status) {
+    std::lock_guard lk(State().lock);
+    State().interruptConnect = status;
+}
+
 void ClearFaults() {
     std::lock_guard lk(State().lock);
+    State().interruptSync.reset();
+    State().interruptConnect.reset();
     State().newPort.clear();
     State().portInit.clear();
     State().powerManagement.reset();
@@ -72,12 +94,8 @@ bool TakePortInitFault(REFCLSID classId, NTSTATUS* status) {
     return TakeClassFault(State().portInit, classId, status);
 }
 
-bool TakeAdapterPowerManagementFault(NTSTATUS* status) {
-    std::lock_guard lk(State().lock);
-    if (!State().powerManagement) return false;
-    *status = *State().powerManagement;
-    State().powerManagement.reset();
-    return true;
-}
+bool TakeAdapterPowerManagementFault(NTSTATUS* status) { return TakeOnce(State().powerManagement, status); }
+bool TakeInterruptSyncFault(NTSTATUS* status) { return TakeOnce(State().interruptSync, status); }
+bool TakeInterruptConnectFault(NTSTATUS* status) { return TakeOnce(State().interruptConnect, status); }
 
 }  // namespace pf::portcls

@@ -8,5 +8,7 @@ namespace pf::portcls {
 bool TakeNewPortFault(REFCLSID classId, NTSTATUS* status);
 bool TakePortInitFault(REFCLSID classId, NTSTATUS* status);
 bool TakeAdapterPowerManagementFault(NTSTATUS* status);
+bool TakeInterruptSyncFault(NTSTATUS* status);
+bool TakeInterruptConnectFault(NTSTATUS* status);
 
 }  // namespace pf::portcls

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 
+#include "faults.h"
 #include "pf/interrupts.h"
 #include "portcls.h"
 #include "portcls_services.h"
@@ -41,6 +42,7 @@ public:
     KINTERRUPT* STDMETHODCALLTYPE GetKInterrupt() override { return m_pInterrupt; }
     NTSTATUS STDMETHODCALLTYPE Connect() override {
         if (m_pInterrupt) return STATUS_SUCCESS;
+        if (NTSTATUS fault; pf::portcls::TakeInterruptConnectFault(&fault)) return fault;
         return IoConnectInterrupt(&m_pInterrupt, ServiceRoutine, this, &m_Lock, m_Vector, KIRQL(m_Level),
                                   KIRQL(m_Level), 0, TRUE, 1, FALSE);
     }
@@ -120,6 +122,7 @@ NTSTATUS CInterruptSync::NonDelegatingQueryInterface(REFIID iid, PVOID* out) {
 NTSTATUS PcNewInterruptSync(PINTERRUPTSYNC* out, PUNKNOWN outer, IResourceList* resources, ULONG index,
                             INTERRUPTSYNCMODE mode) {
     *out = nullptr;
+    if (NTSTATUS fault; pf::portcls::TakeInterruptSyncFault(&fault)) return fault;
     PCM_PARTIAL_RESOURCE_DESCRIPTOR interrupt = resources ? resources->FindTranslatedInterrupt(index) : nullptr;
     if (!interrupt) return STATUS_INVALID_PARAMETER;
     auto* sync = new (NonPagedPool, PoolTag("PcIs"))

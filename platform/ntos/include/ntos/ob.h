@@ -54,3 +54,5 @@ void ObReferenceObject(PVOID Object);
 void ObDereferenceObject(PVOID Object);
 #define ObfDereferenceObject ObDereferenceObject
 NTSTATUS ZwClose(HANDLE Handle);
+// Waits on the object behind a kernel handle (a thread: until it has ended).
+NTSTATUS ZwWaitForSingleObject(HANDLE Handle, BOOLEAN Alertable, PLARGE_INTEGER Timeout);

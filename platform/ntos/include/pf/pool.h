@@ -25,14 +25,16 @@ public:
     SIZE_T OutstandingBytes();
     // One line per outstanding block ("tag size"), for the leak report.
     std::string DescribeOutstanding(std::size_t max = 16);
-    // Makes the next `count` allocations fail (after `skip` succeed), as a low-memory machine would.
-    void FailAllocations(int skip, int count);
+    // Makes the next `count` allocations fail (after `skip` succeed), as a low-memory machine would;
+    // with a tag, only allocations of that tag count.
+    void FailAllocations(int skip, int count, ULONG tag = 0);
 
 private:
     std::mutex lock_;
     std::map<PVOID, PoolBlock> blocks_;
     int failSkip_ = 0;
     int failCount_ = 0;
+    ULONG failTag_ = 0;
 };
 
 std::string TagText(ULONG tag);

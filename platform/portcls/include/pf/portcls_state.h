@@ -53,11 +53,14 @@ PUNKNOWN ReferenceSubdevice(PDEVICE_OBJECT deviceObject, const std::u16string& n
 // Describes a port made by PcNewPort; false for any other object.
 bool DescribePort(PUNKNOWN port, PortInfo* info);
 
-// Fault switches, each taking effect once: the next PcNewPort or port Init of the class, or the next
-// PcRegisterAdapterPowerManagement, fails with the status and does nothing else.
+// Fault switches, each taking effect once: the next PcNewPort or port Init of the class, the next
+// PcRegisterAdapterPowerManagement, PcNewInterruptSync or interrupt-sync Connect, fails with the
+// status and does nothing else.
 void FailNextNewPort(REFCLSID classId, NTSTATUS status);
 void FailNextPortInit(REFCLSID classId, NTSTATUS status);
 void FailNextAdapterPowerManagement(NTSTATUS status);
+void FailNextInterruptSync(NTSTATUS status);
+void FailNextInterruptConnect(NTSTATUS status);
 void ClearFaults();
 
 // Makes PcNewMiniport create objects of the class with `create` (null: forget the class).
