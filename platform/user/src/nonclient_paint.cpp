@@ -86,13 +86,25 @@ std::u16string WithoutMnemonic(const std::u16string& text) {
     return out;
 }
 
-// Text of captions and menus. GDI's text output is not there yet: the widths are the font's
-// average width per character and nothing is drawn.
-constexpr int kAverageCharWidth = 6;
-int TextWidth(HDC, const std::u16string& text) { return kAverageCharWidth * int(text.size()); }
-void DrawTextLine(HDC, int, int, const std::u16string&) {}
+// Text of captions, menus and the taskbar in the dialog font (a DC of its own measures when none is given).
+int TextWidth(HDC dc, const std::u16string& text) {
+    HDC measure = dc ? dc : CreateCompatibleDC(nullptr);
+    if (!measure) return 0;
+    HGDIOBJ old = SelectObject(measure, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    GetTextExtentPoint32W(measure, text.c_str(), int(text.size()), &size);
+    SelectObject(measure, old);
+    if (!dc) DeleteDC(measure);
+    return int(size.cx);
+}
 
 }  // namespace
+
+void DrawTextLine(HDC dc, int x, int y, const std::u16string& text) {
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    TextOutW(dc, x, y, text.c_str(), int(text.size()));
+    SelectObject(dc, old);
+}
 
 void PaintNonClient(HWND hwnd, HRGN) {
     FrameState f;

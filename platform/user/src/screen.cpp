@@ -44,6 +44,13 @@ void DrawTaskbarLocked(Window* bar) {
         RECT b = button;
         OffsetRect(&b, -origin.x, -origin.y);
         DrawEdge(dc, &b, sys.foreground == hwnd ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        HRGN clip = CreateRectRgn(b.left + 2, b.top + 2, b.right - 2, b.bottom - 2);
+        SelectClipRgn(dc, clip);
+        DrawTextLine(dc, b.left + 6, b.top + 4, WindowLocked(hwnd)->text);
+        SelectClipRgn(dc, nullptr);
+        DeleteObject(clip);
     }
     RECT tray = TrayAreaRect(screen, sys.tray.size());
     OffsetRect(&tray, -origin.x, -origin.y);

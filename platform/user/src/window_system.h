@@ -314,6 +314,8 @@ void RedrawCaption(HWND hwnd);
 LRESULT DefaultEraseBackground(HWND hwnd, HDC dc);
 void PaintNonClient(HWND hwnd, HRGN update);
 LRESULT DefaultControlColor(HDC dc, UINT msg);
+// A line of text in the dialog font (captions, menus, the taskbar).
+void DrawTextLine(HDC dc, int x, int y, const std::u16string& text);
 // Menus' text width and painting.
 int MeasureMenuText(const std::u16string& text);
 void PaintMenuWindow(HWND hwnd);

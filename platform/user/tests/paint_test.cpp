@@ -1,6 +1,8 @@
 // Painting as the screen shows it: the erase flag accumulated, parent before children, children's
 // pixels kept under WS_CLIPCHILDREN, a style-only hidden window drawing nothing, the frame on show,
 // LockWindowUpdate, and the composed screen with window regions, colour keys and alpha.
+#include <cstdio>
+
 #include "libloaderapi.h"
 #include "pf/loader_switches.h"
 #include "pf/gdi_control.h"
@@ -217,6 +219,16 @@ TEST_F(PaintTest, TheComposedScreenAppliesColourKeysAlphaAndRegions) {
     EXPECT_EQ(GetProcAddress(user32, "SetLayeredWindowAttributes"), nullptr);
     pf::SetExportLeftOut("user32.dll", "SetLayeredWindowAttributes", false);
     FreeLibrary(user32);
+    // The screen and a window as PNG files.
+    const std::string folder = ::testing::TempDir();
+    EXPECT_TRUE(pf::user::SaveScreenPng((folder + "kestrune-screen.png").c_str()));
+    EXPECT_TRUE(pf::user::SaveWindowPng(shaped, (folder + "kestrune-window.png").c_str()));
+    FILE* png = std::fopen((folder + "kestrune-screen.png").c_str(), "rb");
+    ASSERT_TRUE(png);
+    unsigned char signature[4] = {};
+    EXPECT_EQ(std::fread(signature, 1, 4, png), 4u);
+    EXPECT_EQ(signature[1], 'P');
+    std::fclose(png);
 }
 
 TEST_F(PaintTest, AWindowThatDestroysItselfWhilePaintingLeaksNothing) {
