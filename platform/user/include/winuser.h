@@ -1092,6 +1092,46 @@ UINT GetDoubleClickTime();
 BOOL SetDoubleClickTime(UINT milliseconds);
 BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track);
 
+// ---- Scroll bars of a window (WS_HSCROLL, WS_VSCROLL) ----
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+#define ESB_ENABLE_BOTH 0x0000
+#define ESB_DISABLE_LEFT 0x0001
+#define ESB_DISABLE_UP 0x0001
+#define ESB_DISABLE_RIGHT 0x0002
+#define ESB_DISABLE_DOWN 0x0002
+#define ESB_DISABLE_BOTH 0x0003
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+
+struct SCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
+using LPSCROLLINFO = SCROLLINFO*;
+using LPCSCROLLINFO = const SCROLLINFO*;
+
+int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw);
+BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND hwnd, int bar);
+BOOL SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
+BOOL GetScrollRange(HWND hwnd, int bar, LPINT min, LPINT max);
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+// The arrows' enabled state is kept (and recorded, see pf/user_screen.h); the bars are drawn flat.
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+
 // ---- Timers ----
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);

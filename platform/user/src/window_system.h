@@ -38,6 +38,14 @@ struct WindowClass {
     int windows = 0;
 };
 
+struct ScrollState {
+    int min = 0, max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    UINT disabledArrows = 0;  // ESB_DISABLE_*
+};
+
 struct Window {
     HWND hwnd = nullptr;
     std::shared_ptr<WindowClass> cls;
@@ -76,6 +84,8 @@ struct Window {
     bool painting = false;
     HRGN region = nullptr;  // SetWindowRgn, window coordinates; owned
     std::shared_ptr<gdi::Surface> surface;  // top-level windows
+
+    ScrollState scroll[2];  // SB_HORZ, SB_VERT
 
     // Layered attributes.
     bool layeredSet = false;
@@ -223,6 +233,7 @@ public:
     // Shell.
     HWND lockedWindow = nullptr;
     std::vector<HWND> lockLog;  // every LockWindowUpdate call
+    std::vector<std::pair<HWND, std::pair<UINT, UINT>>> scrollEnableLog;  // EnableScrollBar: window, bar, arrows
     std::map<HDC, DcRecord> dcs;  // DCs the window system handed out
     HWND taskbar = nullptr;
     std::vector<TrayIcon> tray;

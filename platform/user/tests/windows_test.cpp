@@ -1,6 +1,7 @@
 // Windows and classes: creation and destruction messages in Windows' order, relations, window
 // words and subclassing, properties, text through both character sets, the non-client area by
 // Windows' rule, show and position messages.
+#include "pf/user_screen.h"
 #include "user_fixture.h"
 
 using namespace usertest;
@@ -311,6 +312,31 @@ TEST_F(UserTest, AProcedureThatDestroysItsWindowWhileBeingSentIsSafe) {
     Pump();
     EXPECT_FALSE(IsWindow(p));
     EXPECT_TRUE(TheSpy().Of(WM_USER + 1).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UserTest, ScrollBarsKeepTheirRangePageAndPosition) {
+    HWND w = Make(WS_POPUP | WS_VSCROLL, 0, 0, 100, 100);
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, 100 - GetSystemMetrics(SM_CXVSCROLL));
+    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 95, 0};
+    EXPECT_EQ(SetScrollInfo(w, SB_VERT, &info, FALSE), 90);  // the last page starts at 90
+    EXPECT_EQ(SetScrollPos(w, SB_VERT, -5, FALSE), 90);
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
+    int min = -1, max = -1;
+    EXPECT_TRUE(GetScrollRange(w, SB_VERT, &min, &max));
+    EXPECT_EQ(max, 99);
+    EXPECT_TRUE(EnableScrollBar(w, SB_BOTH, ESB_DISABLE_BOTH));
+    EXPECT_FALSE(EnableScrollBar(w, SB_BOTH, ESB_DISABLE_BOTH));
+    EXPECT_EQ(pf::user::ScrollBarEnableLog().size(), 2u);
+    ShowScrollBar(w, SB_VERT, FALSE);
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, 100);
+    EXPECT_EQ(SetScrollInfo(w, SB_CTL, &info, FALSE), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "pf/gdi_surface.h"
@@ -28,5 +29,7 @@ void ChangeDisplayDepth(int bitsPerPixel);
 
 // The LockWindowUpdate calls so far (NULL for unlock).
 std::vector<HWND> LockWindowUpdateLog();
+// The EnableScrollBar calls so far: the window, the bar (SB_*) and the arrows (ESB_*).
+std::vector<std::pair<HWND, std::pair<UINT, UINT>>> ScrollBarEnableLog();
 
 }  // namespace pf::user
