@@ -88,6 +88,12 @@ NTSTATUS CCardHardware::SetSampleRate(ULONG Rate) {
 
 bool CCardHardware::IsCardRate(ULONG Rate) { return FindRate(Rate) != nullptr; }
 
+ULONG CCardHardware::RateOfCode(ULONG Code) {
+    for (const RateEntry& e : kRates)
+        if (e.code == Code) return e.rate;
+    return 0;
+}
+
 NTSTATUS CCardHardware::IsSupportedRate(ULONG Rate) {
     const RateEntry* entry = FindRate(Rate);
     return entry && entry->supported ? STATUS_SUCCESS : STATUS_INVALID_PARAMETER;

@@ -125,6 +125,8 @@ public:
     // --- Sample rate, clock, S/PDIF, routing (card_controls.cpp) ---
     NTSTATUS SetSampleRate(ULONG Rate);
     static NTSTATUS IsSupportedRate(ULONG Rate);
+    // The internal rate of a rate-register code (bits 0-3); 0 for a code of no rate.
+    static ULONG RateOfCode(ULONG Code);
     // A rate the card's clock can run at (a few of them are not offered to the ASIO engine).
     static bool IsCardRate(ULONG Rate);
     void SetClockSource(ULONG Source);

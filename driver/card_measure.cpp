@@ -1,7 +1,8 @@
 // CCardHardware: the peak meters, and the external-rate measurement. The card has no rate
 // detector the driver can read: the poll thread opens a 250 ms window in which the record-0 DMA
-// counts frames, and the count is scaled by a factor calibrated against the internal 44.1 kHz clock
-// over the first ten windows after start that no client disturbs.
+// counts frames, and the count is scaled by a factor calibrated over the first ten windows after
+// start that no client disturbs, against the card's own clock at the rate it runs at. Calibration
+// never programs the card: the rate and the clock stay what the user and the clients set.
 #include "card_hardware.h"
 
 #include "card_registers.h"
@@ -9,9 +10,9 @@
 using namespace hwregs;
 
 namespace {
-constexpr ULONG kCalibrationRate = 44100;
-constexpr ULONG kCalibrationRateCode = 8;  // 44100 Hz
-constexpr ULONG kCalibrationTarget = 44982000;
+// The factor makes a window's count 1.02 times the rate it was counted at: 44982000 for a
+// calibration at 44100 Hz.
+constexpr ULONGLONG kCalibrationTargetPerHz = 1020;
 constexpr ULONG kCalibrationMinimum = 10000;
 constexpr ULONG kVotes = 4;
 constexpr ULONG kVotesToWin = 3;
@@ -45,23 +46,14 @@ ULONG ClientFrames(ULONG bufferBytes, ULONG startFrame, ULONG remainingCount, UL
     return ULONG(moved + wraps * bufferFrames);
 }
 
-// Calibration switches the card to 44.1 kHz from its first window on. A stream, the engines or a
-// request may take the card meanwhile: then the windows are not at 44.1 kHz, and the rate that
-// calibration would put back at its end is not the card's any more.
+// Calibration counts on the card's internal clock at the rate code its first window found. A
+// client's DMA takes the record engine or the card; the external clock or another rate makes the
+// windows count something else: such windows add nothing, and calibration starts over.
 bool ClientDmaRuns(const CCardHardware& hw) { return hw.m_bPlayBusy || hw.m_bRecordBusy; }
 bool CalibrationRateHeld(CCardHardware& hw) {
-    return hw.ReadRegister(CARD_BANK_MULTITRACK, mt::kRate, 1) == kCalibrationRateCode;
+    return hw.m_dwClockSource == 0 && hw.ReadRegister(CARD_BANK_MULTITRACK, mt::kRate, 1) == hw.m_Measure.SavedRateCode;
 }
-// Calibration starts over with its next window free of clients. When the switch to 44.1 kHz is in
-// effect (a window opened since the last start), the card gets its own rate back, unless someone
-// programmed it since: the register no longer holds the switch, or the driver itself now runs the
-// card at 44.1 kHz.
-void RestartCalibration(CCardHardware& hw) {
-    const bool switched = hw.m_Measure.SampleIndex != 0 || hw.m_bMeasureArmed;
-    if (switched && CalibrationRateHeld(hw) && hw.m_dwCurrentRate != kCalibrationRate)
-        hw.WriteRegister(CARD_BANK_MULTITRACK, mt::kRate, hw.m_Measure.SavedRateCode, 1);
-    hw.m_Measure.SampleIndex = 0;
-}
+void RestartCalibration(CCardHardware& hw) { hw.m_Measure.SampleIndex = 0; }
 }  // namespace
 
 void CCardHardware::ReadPeakMeters(PULONG Values) {
@@ -91,8 +83,8 @@ void CCardHardware::PollExternalRate(ULONG Phase) {
         // A record stream that opened meanwhile set the engine up for itself and stopped it.
         const bool engineTaken = !m_bRecordBusyAtArm && (EnginesTaken(CARD_ENGINE_RECORD) || WaveRecordStreamOpen(wave));
         if (m_bCalibrating && (ClientDmaRuns(*this) || !CalibrationRateHeld(*this))) {
-            // A client started or the rate was written meanwhile: the window did not count at
-            // 44.1 kHz throughout.
+            // A client started, or the rate or the clock changed meanwhile: the window did not
+            // count at the calibration's rate throughout.
             RestartCalibration(*this);
         } else if (m_bRecordBusy == m_bRecordBusyAtArm && !engineTaken) {  // else a client spoilt the count
             if (m_Measure.SampleIndex >= kMeasureSamples) m_Measure.SampleIndex = 0;
@@ -100,9 +92,9 @@ void CCardHardware::PollExternalRate(ULONG Phase) {
             if (m_bCalibrating && m_Measure.SampleIndex == kMeasureSamples) {
                 const ULONG average = AverageCalibration();
                 m_Measure.SampleIndex = 0;
-                WriteRegister(CARD_BANK_MULTITRACK, mt::kRate, m_Measure.SavedRateCode, 1);
                 m_bCalibrating = 0;
-                if (average > kCalibrationMinimum) m_Measure.CalibrationFactor = kCalibrationTarget / average;
+                const ULONGLONG target = kCalibrationTargetPerHz * RateOfCode(m_Measure.SavedRateCode);
+                if (average > kCalibrationMinimum && target) m_Measure.CalibrationFactor = ULONG(target / average);
             } else if (!m_bCalibrating && m_Measure.SampleIndex == kVotes) {
                 m_Measure.SampleIndex = 0;
                 ULONG winner = 0, votes = 0;
@@ -122,9 +114,8 @@ void CCardHardware::PollExternalRate(ULONG Phase) {
 }
 
 void CCardHardware::OpenMeasureWindow() {
-    if (m_bCalibrating && ClientDmaRuns(*this)) {
-        // Calibration runs the card at 44.1 kHz, which must not be forced on a running client: no
-        // window until the clients are gone.
+    if (m_bCalibrating && (ClientDmaRuns(*this) || m_dwClockSource != 0)) {
+        // No window while a client holds the card or the clock is not the card's own.
         RestartCalibration(*this);
         return;
     }
@@ -134,10 +125,8 @@ void CCardHardware::OpenMeasureWindow() {
         return;
     m_bMeasureArmed = 1;
     m_dwRecordIrqCount = 0;
-    if (m_bCalibrating && m_Measure.SampleIndex == 0) {
-        m_Measure.SavedRateCode = ReadRegister(CARD_BANK_MULTITRACK, mt::kRate, 1);
-        WriteRegister(CARD_BANK_MULTITRACK, mt::kRate, kCalibrationRateCode, 1);
-    }
+    // The rate calibration counts at: the card's, as it is.
+    if (m_bCalibrating && m_Measure.SampleIndex == 0) m_Measure.SavedRateCode = ReadRegister(CARD_BANK_MULTITRACK, mt::kRate, 1);
     m_bRecordBusyAtArm = m_bRecordBusy;
     if (m_bRecordBusy) {
         // A client records: count on its DMA from where it is now.

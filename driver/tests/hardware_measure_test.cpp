@@ -38,15 +38,13 @@ protected:
 TEST_F(MeasureTest, CalibratesOverTenWindowsOnTheInternalClock) {
     rig.hw->SetSampleRate(48000);
     for (int i = 0; i < 10; ++i) {
-        Window(11025);  // 250 ms at 44.1 kHz
+        Window(12000);  // 250 ms at 48 kHz
         EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x18) & 0x02, 0u) << "the window's DMA stops with it";
-        if (i < 9) {
-            EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x01), 8u) << "measured at 44.1 kHz";
-        }
+        EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x01), 0u) << "measured at the card's own 48 kHz";
+        EXPECT_EQ(rig.card.SampleRate(), 48000u);
     }
     EXPECT_EQ(rig.hw->m_bCalibrating, 0);
-    EXPECT_EQ(rig.hw->m_Measure.CalibrationFactor, 44982000u / 220500u);
-    EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x01), 0u) << "the saved 48 kHz code is back";
+    EXPECT_EQ(rig.hw->m_Measure.CalibrationFactor, 48000u * 1020u / 240000u);
     EXPECT_EQ(rig.card.Dma(DmaChannel::Record).BaseAddress(), g_RecordDmaView.address);
     EXPECT_EQ(rig.card.Dma(DmaChannel::Record).Period(), g_RecordDmaView.bytes / 8 - 1);
     EXPECT_EQ(rig.hw->m_bRecordBusy, 0);  // the measurement is no client
@@ -66,6 +64,26 @@ TEST_F(MeasureTest, ARateSetDuringCalibrationStandsAfterIt) {
     EXPECT_EQ(rig.hw->m_bCalibrating, 0);
     EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x01), 0u) << "the card is back at 48 kHz, as the driver says";
     EXPECT_EQ(rig.hw->m_dwCurrentRate, 48000u);
+}
+
+// Calibration leaves the rate and the clock as the user set them: an external clock chosen during
+// it stays on the card (its windows add nothing), and the card's rate register is never written.
+TEST_F(MeasureTest, CalibrationNeverChangesTheRateOrTheClock) {
+    Window(11025);
+    Window(11025);
+    rig.ClearLogs();
+    rig.hw->SetClockSource(1);
+    EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x01), 0x18u);
+    for (int i = 0; i < 12; ++i) Window(11025);
+    EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x01), 0x18u) << "the external clock stays chosen";
+    EXPECT_EQ(rig.hw->m_bCalibrating, 1) << "no window counts on a clock that is not the card's";
+    rig.hw->SetClockSource(0);
+    for (int i = 0; i < 10; ++i) Window(11025);
+    EXPECT_EQ(rig.hw->m_bCalibrating, 0);
+    EXPECT_EQ(rig.hw->m_Measure.CalibrationFactor, 44982000u / 220500u);
+    EXPECT_EQ(rig.Peek(Bank::MultiTrack, 0x01), 0x08u);
+    // Only the two clock requests wrote the rate register.
+    EXPECT_EQ(rig.card.Ports().WritesTo(Bank::MultiTrack, 0x01), (std::vector<std::uint32_t>{0x18, 0x08, 0x08}));
 }
 
 TEST_F(MeasureTest, CalibrationDropsSamplesThatDisagreeWithMostOthers) {

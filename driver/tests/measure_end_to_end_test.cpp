@@ -31,7 +31,7 @@ protected:
         Card().SetInputSignal(Input::AdcRight, [](std::uint64_t n) { return ~ULONG(n) << 16; });
     }
 
-    // The poll thread's first ten windows calibrate against the internal 44.1 kHz clock.
+    // The poll thread's first ten windows calibrate against the card's own clock (at 44.1 kHz here).
     void Calibrate() {
         SleepMs((kCalibrationWindows + 2) * kWindowMs);
         ASSERT_EQ(Hw().m_bCalibrating, 0);
@@ -192,8 +192,8 @@ TEST_F(MeasureEndToEndTest, AnOpenRecordingStartsOnTheEngineItSetUp) {
     ExpectRecordedWithoutGap(48000 * (kVoteWindows + 1) * kWindowMs / 1000);
 }
 
-// Calibration switches the card to 44.1 kHz for its windows: it waits while a client runs the card
-// at its own rate, and starts over once the client has gone.
+// Calibration waits while a client runs the card, and starts over once the client has gone; the
+// card keeps the client's rate throughout.
 TEST_F(MeasureEndToEndTest, CalibrationWaitsForARecordingThatStartsDuringIt) {
     SleepMs(2 * kWindowMs + kWindowMs / 2);  // in the middle of a window
     ASSERT_EQ(Hw().m_bCalibrating, 1);
