@@ -16,14 +16,16 @@ namespace {
 
 constexpr BYTE kSrcCopy = 0xCC;
 
-void Blit(DeviceContext& dest, const BlitGeometry& g, DeviceContext* src, const Pattern& pattern, BYTE code) {
+void Blit(DeviceContext& dest, BlitGeometry g, DeviceContext* src, const Pattern& pattern, BYTE code) {
     Surface* ds = dest.surface.get();
     if (!ds || IsEmptyRect(g.dest)) return;
+    if (src) g.TabulateColumns();
     Surface* ss = src ? src->surface.get() : nullptr;
     SourceConversion convert = src ? ConversionFor(dest, *src) : SourceConversion{};
     DWORD keep = dest.mono ? kWhitePixel : 0xFFFFFFFFu;
     bool sameSurface = ss == ds;
     std::vector<DWORD> line;  // one source row, read before the destination row is written
+    std::vector<BYTE> inside;
 
     // Rows go bottom to top when a blit within one surface moves pixels down, so that no source
     // row is overwritten before it is read.
@@ -53,18 +55,25 @@ void Blit(DeviceContext& dest, const BlitGeometry& g, DeviceContext* src, const 
                 if (from < to) std::memmove(drow + from, srow + sx + (from - x0), size_t(to - from) * sizeof(DWORD));
                 continue;
             }
+            // The source row is read whole before the destination row is written (a blit within
+            // one row of one surface).
             line.resize(size_t(x1 - x0));
-            std::vector<bool> inside(size_t(x1 - x0));
+            inside.assign(size_t(x1 - x0), 0);
             for (LONG x = x0; x < x1; ++x) {
                 LONG sx = g.SourceX(x);
-                inside[x - x0] = sx >= 0 && sx < ss->Width();
-                line[x - x0] = inside[x - x0] ? convert(srow[sx]) : 0;
+                inside[size_t(x - x0)] = sx >= 0 && sx < ss->Width();
+                line[size_t(x - x0)] = inside[size_t(x - x0)] ? convert(srow[sx]) : 0;
+            }
+            if (code == kSrcCopy) {
+                for (LONG x = x0; x < x1; ++x)
+                    if (inside[size_t(x - x0)]) drow[x] = line[size_t(x - x0)] & keep;
+                continue;
             }
             for (LONG x = x0; x < x1; ++x) {
-                if (!inside[x - x0]) continue;
+                if (!inside[size_t(x - x0)]) continue;
                 DWORD p = pattern.kind == Pattern::None ? 0 : pattern.At(x, y);
                 if (p == Pattern::kSkip) p = 0;
-                drow[x] = Rop3(code, p, line[x - x0], drow[x]) & keep;
+                drow[x] = Rop3(code, p, line[size_t(x - x0)], drow[x]) & keep;
             }
         }
     }

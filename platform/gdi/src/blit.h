@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "gdi_types.h"
 #include "raster.h"
@@ -45,8 +46,17 @@ struct BlitGeometry {
     LONG srcW, srcH;    // source extents (signed: negative mirrors)
     LONG dstW, dstH;    // destination extents (signed)
     bool stretch;
+    std::vector<LONG> columns;  // the source column of each destination column, once computed
+    // Computes the column table (for blits that read many rows).
+    void TabulateColumns() {
+        columns.clear();
+        LONG w = dest.right - dest.left;
+        if (w <= 0 || w > (1 << 24)) return;
+        columns.resize(size_t(w));
+        for (LONG i = 0; i < w; ++i) columns[size_t(i)] = Map(i, dstW, srcW, srcX0);
+    }
     // The source column of destination column x (nearest pixel, sampled at pixel centres).
-    LONG SourceX(LONG x) const { return Map(x - dest.left, dstW, srcW, srcX0); }
+    LONG SourceX(LONG x) const { return columns.empty() ? Map(x - dest.left, dstW, srcW, srcX0) : columns[size_t(x - dest.left)]; }
     LONG SourceY(LONG y) const { return Map(y - dest.top, dstH, srcH, srcY0); }
     static LONG Map(LONG i, LONG dst, LONG src, LONG origin) {
         LONG ad = dst < 0 ? -dst : dst, as = src < 0 ? -src : src;
@@ -81,9 +91,10 @@ inline BlitGeometry Geometry(const DeviceContext& dest, int x, int y, int w, int
 // the destination's clip whose source pixel lies on the source surface; the source pixel is raw
 // (not converted).
 template <class F>
-void ForEachBlitPixel(DeviceContext& dest, const BlitGeometry& g, const Surface& src, F&& f) {
+void ForEachBlitPixel(DeviceContext& dest, BlitGeometry g, const Surface& src, F&& f) {
     Surface* ds = dest.surface.get();
     if (!ds || IsEmptyRect(g.dest)) return;
+    g.TabulateColumns();
     dest.Clip().ForEachRect(g.dest, [&](LONG y0, LONG y1, LONG x0, LONG x1) {
         for (LONG y = y0; y < y1; ++y) {
             LONG sy = g.SourceY(y);

@@ -34,10 +34,6 @@ DWORD PixelFrom(const DeviceContext& dc, const Channels& ch) {
     return DWORD(ch.c[3]) << 24 | DWORD(ch.c[0]) << 16 | DWORD(ch.c[1]) << 8 | DWORD(ch.c[2]);
 }
 
-void PaintRow(DeviceContext& dc, LONG y, LONG x0, LONG x1, DWORD pixel) {
-    FillSurfaceRect(dc, RECT{x0, y, x1, y + 1}, SolidPattern(pixel), 0xF0);
-}
-
 void FillRectGradient(DeviceContext& dc, const TRIVERTEX& a, const TRIVERTEX& b, bool vertical) {
     // The colour runs from the vertex at the left (top) edge to the one at the right (bottom).
     const TRIVERTEX& first = (vertical ? a.y <= b.y : a.x <= b.x) ? a : b;
@@ -45,18 +41,21 @@ void FillRectGradient(DeviceContext& dc, const TRIVERTEX& a, const TRIVERTEX& b,
     RECT r = NormalizedRect(dc.SurfaceRect(RECT{a.x, a.y, b.x, b.y}));
     LONG n = vertical ? r.bottom - r.top : r.right - r.left;
     Channels c0 = ChannelsOf(first), c1 = ChannelsOf(last);
-    const Region& clip = dc.Clip();
-    RECT box = IntersectRects(r, clip.Box());
-    if (IsEmptyRect(box)) return;
+    if (n <= 0 || !dc.surface) return;
+    std::vector<DWORD> steps(static_cast<size_t>(n));
     for (LONG i = 0; i < n; ++i) {
-        LONG at = (vertical ? r.top : r.left) + i;
-        if (vertical ? (at < box.top || at >= box.bottom) : (at < box.left || at >= box.right)) continue;
         Channels ch{};
         for (int k = 0; k < 4; ++k) ch.c[k] = c0.c[k] + MulDiv(i, c1.c[k] - c0.c[k], n);
-        DWORD p = PixelFrom(dc, ch);
-        if (vertical) PaintRow(dc, at, r.left, r.right, p);
-        else FillSurfaceRect(dc, RECT{at, r.top, at + 1, r.bottom}, SolidPattern(p), 0xF0);
+        steps[size_t(i)] = PixelFrom(dc, ch);
     }
+    Surface* s = dc.surface.get();
+    dc.Clip().ForEachRect(r, [&](LONG y0, LONG y1, LONG x0, LONG x1) {
+        for (LONG y = y0; y < y1; ++y) {
+            DWORD* row = s->Row(y);
+            if (vertical) std::fill(row + x0, row + x1, steps[size_t(y - r.top)]);
+            else std::copy(steps.begin() + (x0 - r.left), steps.begin() + (x1 - r.left), row + x0);
+        }
+    });
 }
 
 void FillTriangle(DeviceContext& dc, const TRIVERTEX& v0, const TRIVERTEX& v1, const TRIVERTEX& v2) {
@@ -71,21 +70,32 @@ void FillTriangle(DeviceContext& dc, const TRIVERTEX& v0, const TRIVERTEX& v1, c
     Channels c0 = ChannelsOf(v0), c1 = ChannelsOf(v1), c2 = ChannelsOf(v2);
     RECT box{LONG(std::min({x0, x1, x2}) / 2), LONG(std::min({y0, y1, y2}) / 2), LONG(std::max({x0, x1, x2}) / 2 + 1),
              LONG(std::max({y0, y1, y2}) / 2 + 1)};
-    box = IntersectRects(box, dc.Clip().Box());
+    // n / area for 0 <= n, exactly: a floating-point estimate corrected by one either way.
+    double inverse = 1.0 / double(area);
+    auto RoundedQuotient = [&](long long n) {
+        long long q = (long long)(double(n) * inverse);
+        if (q * area > n) --q;
+        else if ((q + 1) * area <= n) ++q;
+        return int(q);
+    };
     Surface* s = dc.surface.get();
     if (!s) return;
-    for (LONG y = box.top; y < box.bottom; ++y)
-        for (LONG x = box.left; x < box.right; ++x) {
-            long long px = 2LL * x + 1, py = 2LL * y + 1;
-            long long w0 = sign * ((x2 - x1) * (py - y1) - (y2 - y1) * (px - x1));
-            long long w1 = sign * ((x0 - x2) * (py - y2) - (y0 - y2) * (px - x2));
-            long long w2 = sign * ((x1 - x0) * (py - y0) - (y1 - y0) * (px - x0));
-            if (w0 < 0 || w1 < 0 || w2 < 0 || !dc.Clip().Contains(x, y)) continue;
-            Channels ch{};
-            for (int k = 0; k < 4; ++k)
-                ch.c[k] = int((w0 * c0.c[k] + w1 * c1.c[k] + w2 * c2.c[k] + area / 2) / area);
-            s->Row(y)[x] = PixelFrom(dc, ch);
+    dc.Clip().ForEachRect(box, [&](LONG ry0, LONG ry1, LONG rx0, LONG rx1) {
+        for (LONG y = ry0; y < ry1; ++y) {
+            DWORD* row = s->Row(y);
+            long long py = 2LL * y + 1;
+            for (LONG x = rx0; x < rx1; ++x) {
+                long long px = 2LL * x + 1;
+                long long w0 = sign * ((x2 - x1) * (py - y1) - (y2 - y1) * (px - x1));
+                long long w1 = sign * ((x0 - x2) * (py - y2) - (y0 - y2) * (px - x2));
+                long long w2 = sign * ((x1 - x0) * (py - y0) - (y1 - y0) * (px - x0));
+                if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+                Channels ch{};
+                for (int k = 0; k < 4; ++k) ch.c[k] = RoundedQuotient(w0 * c0.c[k] + w1 * c1.c[k] + w2 * c2.c[k] + area / 2);
+                row[x] = PixelFrom(dc, ch);
+            }
         }
+    });
 }
 
 bool SourceRectOnSurface(const DeviceContext& src, int x, int y, int w, int h) {
