@@ -7,6 +7,7 @@
 
 #include "asio_report.h"
 #include "card_report.h"
+#include "execution_report.h"
 #include "options.h"
 #include "pf/machine.h"
 #include "pf/portcls_state.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     for (const auto& name : machine.Io().DeviceNames()) std::printf("  device %s\n", pf::ToU8(name).c_str());
     for (const auto& name : machine.Io().LinkNames()) std::printf("  link   %s\n", pf::ToU8(name).c_str());
 
+    ReportExecutionTimes();
     std::printf("Shutting down after %.3f s of machine time\n", double(machine.Kern().Sched().Now()) / pf::kTicksPerSecond);
     machine.Stop();
     std::printf("Registry kept in %s\n", (folder / "registry.reg").string().c_str());

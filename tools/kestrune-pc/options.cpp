@@ -42,8 +42,9 @@ its own per channel and one marker frame 0.1 s in), on the real-time clock unles
 given. Each card output is written to a WAV file in the machine folder (asio-out1-front-left.wav
 and so on; 32-bit mono, the words as the card played them), and the session's figures are printed:
 buffer size, periods, periods the card found not refilled in time, and the output latency measured
-from where the marker appeared on the card against the latency the driver reports. Then the
-machine shuts down. The machine keeps its registry as "registry.reg" in its folder, so settings
+from where the marker appeared on the card against the latency the driver reports. Before the
+machine shuts down it prints, per driver, the longest stretch at DISPATCH_LEVEL or above, the
+longest interrupt service routine and the longest DPC, in machine time. The machine keeps its registry as "registry.reg" in its folder, so settings
 survive from one run to the next.
 
 Usage: kestrune-pc [options]

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pf/bugcheck.h"
+#include "pf/execution_times.h"
 #include "pf/host_priority.h"
 #include "pf/kernel.h"
 
@@ -95,7 +96,11 @@ void InterruptController::ThreadMain() {
         for (PKINTERRUPT i : routines) {
             self->irql = i->SynchronizeIrql;
             KeAcquireSpinLockAtDpcLevel(i->ActualLock);
+            const LONGLONG started = kernel_.Sched().Now();
             if (i->ServiceRoutine(i, i->ServiceContext)) claimed = true;
+            const LONGLONG ran = kernel_.Sched().Now() - started;
+            NoteExecution(ExecutionKind::Isr, reinterpret_cast<const void*>(i->ServiceRoutine), ran);
+            NoteExecution(ExecutionKind::Elevated, reinterpret_cast<const void*>(i->ServiceRoutine), ran);
             KeReleaseSpinLockFromDpcLevel(i->ActualLock);
             self->irql = PASSIVE_LEVEL;
         }

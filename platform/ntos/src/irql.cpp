@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "pf/bugcheck.h"
+#include "pf/execution_times.h"
 #include "pf/scheduler.h"
 #include "pf/thread.h"
 
@@ -25,23 +26,30 @@ KIRQL KeGetCurrentIrql() {
     return t ? t->irql : PASSIVE_LEVEL;
 }
 
-void KeRaiseIrql(KIRQL newIrql, PKIRQL oldIrql) {
+namespace {
+// `caller`: the code that asked for the raise, which the execution times charge with the stretch.
+void RaiseIrql(KIRQL newIrql, PKIRQL oldIrql, const void* caller) {
     SimThread& t = Self("KeRaiseIrql");
     if (newIrql < t.irql)
         BugCheck(IRQL_NOT_GREATER_OR_EQUAL, "KeRaiseIrql to a lower IRQL", t.irql, newIrql);
     *oldIrql = t.irql;
+    pf::NoteIrqlChange(t.irql, newIrql, caller);
     t.irql = newIrql;
 }
+}  // namespace
+
+void KeRaiseIrql(KIRQL newIrql, PKIRQL oldIrql) { RaiseIrql(newIrql, oldIrql, __builtin_return_address(0)); }
 
 void KeLowerIrql(KIRQL newIrql) {
     SimThread& t = Self("KeLowerIrql");
     if (newIrql > t.irql) BugCheck(IRQL_NOT_LESS_OR_EQUAL, "KeLowerIrql to a higher IRQL", t.irql, newIrql);
+    pf::NoteIrqlChange(t.irql, newIrql, nullptr);
     t.irql = newIrql;
 }
 
 KIRQL KeRaiseIrqlToDpcLevel() {
     KIRQL old;
-    KeRaiseIrql(DISPATCH_LEVEL, &old);
+    RaiseIrql(DISPATCH_LEVEL, &old, __builtin_return_address(0));
     return old;
 }
 
@@ -73,13 +81,17 @@ void KeReleaseSpinLockFromDpcLevel(PKSPIN_LOCK lock) {
     word.store(0, std::memory_order_release);
 }
 
-void KeAcquireSpinLock(PKSPIN_LOCK lock, PKIRQL oldIrql) {
+namespace {
+void AcquireSpinLock(PKSPIN_LOCK lock, PKIRQL oldIrql, const void* caller) {
     SimThread& t = Self("KeAcquireSpinLock");
     if (t.irql > DISPATCH_LEVEL)
         BugCheck(IRQL_NOT_LESS_OR_EQUAL, "KeAcquireSpinLock above DISPATCH_LEVEL", t.irql);
-    KeRaiseIrql(DISPATCH_LEVEL, oldIrql);
+    RaiseIrql(DISPATCH_LEVEL, oldIrql, caller);
     KeAcquireSpinLockAtDpcLevel(lock);
 }
+}  // namespace
+
+void KeAcquireSpinLock(PKSPIN_LOCK lock, PKIRQL oldIrql) { AcquireSpinLock(lock, oldIrql, __builtin_return_address(0)); }
 
 void KeReleaseSpinLock(PKSPIN_LOCK lock, KIRQL newIrql) {
     KeReleaseSpinLockFromDpcLevel(lock);
@@ -88,7 +100,7 @@ void KeReleaseSpinLock(PKSPIN_LOCK lock, KIRQL newIrql) {
 
 void KeAcquireInStackQueuedSpinLock(PKSPIN_LOCK lock, PKLOCK_QUEUE_HANDLE handle) {
     handle->Lock = lock;
-    KeAcquireSpinLock(lock, &handle->OldIrql);
+    AcquireSpinLock(lock, &handle->OldIrql, __builtin_return_address(0));
 }
 
 void KeReleaseInStackQueuedSpinLock(PKLOCK_QUEUE_HANDLE handle) { KeReleaseSpinLock(handle->Lock, handle->OldIrql); }

@@ -1,6 +1,7 @@
 #include "pf/kernel.h"
 
 #include "pf/bugcheck.h"
+#include "pf/execution_times.h"
 #include "pf/host_priority.h"
 #include "pf/interrupts.h"
 #include "pf/io_manager.h"
@@ -28,6 +29,7 @@ void SetCurrentKernel(Kernel* kernel) {
 
 Kernel::Kernel(const KernelOptions& options) : scheduler_(options.clock) {
     ClearServiceFaults();
+    ResetExecutionTimes();
     InitializeListHead(&dpcQueue_);
     pool_ = std::make_unique<PoolTracker>();
     physical_ = std::make_unique<PhysicalMemory>();
@@ -114,7 +116,11 @@ void Kernel::DpcThreadMain() {
         dpcRunning_ = true;
         lk.unlock();
         self->irql = DISPATCH_LEVEL;
+        const LONGLONG started = scheduler_.Now();
         dpc->DeferredRoutine(dpc, dpc->DeferredContext, a1, a2);
+        const LONGLONG ran = scheduler_.Now() - started;
+        NoteExecution(ExecutionKind::Dpc, reinterpret_cast<const void*>(dpc->DeferredRoutine), ran);
+        NoteExecution(ExecutionKind::Elevated, reinterpret_cast<const void*>(dpc->DeferredRoutine), ran);
         if (self->irql != DISPATCH_LEVEL || self->spinLocksHeld != 0)
             BugCheck(IRQL_NOT_LESS_OR_EQUAL, "a DPC routine returned at another IRQL or holding a spin lock",
                      reinterpret_cast<ULONG_PTR>(dpc->DeferredRoutine), self->irql);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "faults.h"
+#include "pf/execution_times.h"
 #include "pf/interrupts.h"
 #include "portcls.h"
 #include "portcls_services.h"
@@ -88,7 +89,14 @@ private:
         for (int round = 0; round < kMaxRepeatRounds; ++round) {
             bool anySucceeded = false;
             for (int i = 0; i < self->m_Count; ++i) {
-                if (NT_SUCCESS(self->m_Routines[i].routine(self, self->m_Routines[i].context))) {
+                // Each driver's routine is timed on its own, so that its ISR counts as its own.
+                const LONGLONG started = LONGLONG(KeQueryInterruptTime());
+                const NTSTATUS status = self->m_Routines[i].routine(self, self->m_Routines[i].context);
+                const LONGLONG ran = LONGLONG(KeQueryInterruptTime()) - started;
+                const auto* code = reinterpret_cast<const void*>(self->m_Routines[i].routine);
+                pf::NoteExecution(pf::ExecutionKind::Isr, code, ran);
+                pf::NoteExecution(pf::ExecutionKind::Elevated, code, ran);
+                if (NT_SUCCESS(status)) {
                     anySucceeded = true;
                     if (self->m_Mode == InterruptSyncModeNormal) break;
                 }
