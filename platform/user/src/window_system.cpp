@@ -13,6 +13,7 @@ namespace pf::user {
 namespace {
 
 void DestroyProcessWindows(DWORD processId);
+void DestroyThreadWindows(DWORD threadId);
 void BroadcastDeviceNodesChanged();
 void DropDesktop();
 
@@ -43,6 +44,7 @@ WindowSystem& Sys() {
         RegisterProcessEndHook(DestroyProcessWindows);
         RegisterDeviceNodesChangedHook(BroadcastDeviceNodesChanged);
         RegisterMachineStopHook(DropDesktop);
+        RegisterThreadEndHook(DestroyThreadWindows);
         CreateDesktopWindowsLocked(*holder.system);
     }
     return *holder.system;
@@ -62,6 +64,28 @@ void DestroyProcessWindows(DWORD processId) {
         }
     }
     for (HWND hwnd : doomed) DestroyWindow(hwnd);
+}
+
+// A thread that ends takes its windows with it, as on Windows.
+void DestroyThreadWindows(DWORD threadId) {
+    std::vector<HWND> doomed;
+    WindowSystem* system;
+    {
+        Holder& holder = TheHolder();
+        std::lock_guard guard(holder.lock);
+        system = holder.system.get();
+    }
+    if (!system) return;  // no desktop: no window
+    {
+        WindowSystem& sys = *system;
+        std::lock_guard lk(sys.lock);
+        for (HWND top : WindowLocked(sys.desktop)->children)
+            if (WindowLocked(top)->threadId == threadId) doomed.push_back(top);
+        for (HWND top : WindowLocked(sys.messageRoot)->children)
+            if (WindowLocked(top)->threadId == threadId) doomed.push_back(top);
+    }
+    for (HWND hwnd : doomed)
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
 }
 
 // The machine stopped: its desktop goes, without a message to anyone (every program thread has

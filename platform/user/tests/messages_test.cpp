@@ -213,3 +213,24 @@ TEST_F(UserTest, TheEndOfAProcessDestroysItsWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+DWORD LeaveAWindowBehind(LPVOID param) {
+    *static_cast<HWND*>(param) =
+        CreateWindowExW(0, u"Spy", u"left", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+TEST_F(UserTest, AThreadThatEndsTakesItsWindowsWithIt) {
+    HWND left = nullptr;
+    HANDLE thread = CreateThread(nullptr, 0, LeaveAWindowBehind, &left, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    ASSERT_TRUE(left);
+    EXPECT_FALSE(IsWindow(left));
+    EXPECT_EQ(TheSpy().Of(WM_NCDESTROY).size(), 1u);
+    EXPECT_EQ(SendMessageW(left, WM_USER, 0, 0), 0);  // no send waits for a thread that is gone
+    CloseHandle(thread);
+}
+
+}  // namespace

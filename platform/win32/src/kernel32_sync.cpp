@@ -5,6 +5,7 @@
 #include "pf/dispatcher.h"
 #include "pf/host_priority.h"
 #include "pf/kernel.h"
+#include "pf/machine_hooks.h"
 #include "user_handles.h"
 #include "winbase.h"
 
@@ -117,6 +118,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
         } catch (const pf::ThreadExit& exit) {
             code = DWORD(exit.status);
         }
+        pf::RunThreadEndHooks(GetCurrentThreadId());  // its windows go with it
         std::lock_guard lk(g_exitLock);
         g_exitCodes[pf::Scheduler::Current()] = code;
     });

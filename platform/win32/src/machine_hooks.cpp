@@ -35,7 +35,33 @@ HookList& StopHooks() {
     return list;
 }
 
+struct ThreadHookList {
+    std::mutex lock;
+    std::vector<ThreadEndHook> hooks;
+};
+
+ThreadHookList& ThreadHooks() {
+    static ThreadHookList list;
+    return list;
+}
+
 }  // namespace
+
+void RegisterThreadEndHook(ThreadEndHook hook) {
+    ThreadHookList& list = ThreadHooks();
+    std::lock_guard<std::mutex> guard(list.lock);
+    if (std::find(list.hooks.begin(), list.hooks.end(), hook) == list.hooks.end()) list.hooks.push_back(hook);
+}
+
+void RunThreadEndHooks(DWORD threadId) {
+    std::vector<ThreadEndHook> copy;
+    {
+        ThreadHookList& list = ThreadHooks();
+        std::lock_guard<std::mutex> guard(list.lock);
+        copy = list.hooks;
+    }
+    for (ThreadEndHook hook : copy) hook(threadId);
+}
 
 void RegisterDeviceNodesChangedHook(MachineHook hook) { DeviceHooks().Add(hook); }
 void RegisterMachineStopHook(MachineHook hook) { StopHooks().Add(hook); }
