@@ -202,8 +202,8 @@ ASIOError AsioDriver::getChannels(LONG* numInputChannels, LONG* numOutputChannel
 ASIOError AsioDriver::getLatencies(LONG* inputLatency, LONG* outputLatency) {
     AsioTrace("AsioDriver::getLatencies");
     if (!m_bActive) return NotActive();
-    if (inputLatency) *inputLatency = LONG(3 * m_BufferSize);
-    if (outputLatency) *outputLatency = LONG(m_BufferSize);
+    if (inputLatency) *inputLatency = LONG(IceApiAsioInputLatency(m_BufferSize));
+    if (outputLatency) *outputLatency = LONG(IceApiAsioOutputLatency(m_BufferSize));
     return ASE_OK;
 }
 

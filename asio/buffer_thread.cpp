@@ -78,6 +78,10 @@ void AsioDriver::bufferSwitch() {
         AsioTrace("bufferSwitch -  STRANGE we are not started");
         return;
     }
+    // The switch comes as the card finishes a block: its position and time are the card's frame
+    // count and the time now, which the latencies are counted from.
+    m_SwitchTime = DriverClockMs();
+    m_SampleCount += m_BufferSize;
     m_SamplePosition = m_SampleCount;
     m_BufferIndex = (m_BufferIndex + 1) % 2;
     ASIOCallbacks* callbacks = m_pCallbacks;
@@ -94,8 +98,6 @@ void AsioDriver::bufferSwitch() {
     } else if (callbacks && callbacks->bufferSwitch) {
         callbacks->bufferSwitch(m_BufferIndex, ASIOTrue);
     }
-    m_SwitchTime = DriverClockMs();
-    m_SampleCount += m_BufferSize;
 }
 
 void AsioDriver::MonitorSettings() {

@@ -19,7 +19,7 @@ constexpr ULONG kPlayChannel = 0;    // the wave miniport's multichannel play DM
 constexpr ULONG kRecordChannel = 2;  // ... and its record DMA channel from the ADC
 constexpr ULONG kMt = CARD_BANK_MULTITRACK;
 constexpr ULONG kStartReadLimit = 5001;
-constexpr ULONG kStartLead = 384;  // record words the record DMA runs ahead before play starts
+constexpr ULONG kStartLead = 2 * ICEAPI_ASIO_RECORD_LEAD;  // record words the record DMA runs ahead before play starts
 // The card's engines a client takes with the ASIO engine: multichannel play and record.
 constexpr ULONG kAsioEngines = CARD_ENGINE_PLAY | CARD_ENGINE_RECORD;
 

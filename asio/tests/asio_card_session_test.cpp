@@ -18,9 +18,9 @@ namespace {
 constexpr LONG kBlock = 192;  // 4 ms at 48000 Hz
 constexpr char16_t kClassId[] = u"{42996DF8-0680-4837-AAC3-4724BEA2F159}";
 
-// What the host writes at sample position `frame` of output `channel` (from -2 blocks on, which it
+// What the host writes at sample position `frame` of output `channel` (from -1 block on, which it
 // primes its buffers with): never 0, and every word names its channel and frame.
-ULONG OutputWord(LONG channel, LONGLONG frame) { return ULONG(frame + 2 * kBlock + 1) << 8 | ULONG(channel + 1); }
+ULONG OutputWord(LONG channel, LONGLONG frame) { return ULONG(frame + kBlock + 1) << 8 | ULONG(channel + 1); }
 // What the card's inputs are fed at their frame n.
 ULONG InputWord(ULONG channel, std::uint64_t n) { return ULONG(n + 1) << 8 | (0x10 * (channel + 1)); }
 
@@ -138,10 +138,10 @@ protected:
         for (LONG c = 0; c < outs; ++c) host.buffers.push_back({ASIOFalse, c, {}});
         ASSERT_EQ(host.driver->createBuffers(host.buffers.data(), LONG(host.buffers.size()), kBlock, &g_callbacks),
                   ASE_OK);
-        // Primed with the two blocks before position 0: half 0 goes to the card at the start, half
-        // 1 at the first switch.
-        FillOutputs(host.buffers, 0, -2 * kBlock);
-        FillOutputs(host.buffers, 1, -kBlock);
+        // Primed with the two blocks before the first switch's position (one block): half 0 goes
+        // to the card at the start, half 1 at the first switch.
+        FillOutputs(host.buffers, 0, -kBlock);
+        FillOutputs(host.buffers, 1, 0);
     }
     // Starts, lets `switches` buffer switches come and stops from the host's thread.
     void Play(std::size_t switches) {
@@ -160,7 +160,7 @@ protected:
         for (std::size_t i = 0; i < host.switches.size(); ++i) {
             const Switch& s = host.switches[i];
             EXPECT_EQ(s.index, LONG(i % 2)) << i;
-            EXPECT_EQ(s.position, LONGLONG(i) * kBlock) << i;
+            EXPECT_EQ(s.position, LONGLONG(i + 1) * kBlock) << i;
             EXPECT_NEAR(double(s.time - host.switches[0].time), double(i) * period, period / 4) << i;
         }
     }
@@ -177,10 +177,13 @@ TEST_F(AsioCardSessionTest, EveryChannelReachesItsCardOutputAndTheInputsComeBack
     ExpectSwitchesWithoutGaps();
 
     // Each output channel plays what the host wrote for it, bit-exact and in order: one block of
-    // silence, the primed blocks, then every block of the switches, three blocks after its sample
-    // position (the engine copies the half the host filled at the switch before, into the DMA half
-    // that plays after the current one).
-    constexpr LONGLONG kDelay = 3 * kBlock;
+    // silence, the primed blocks, then every block of the switches, two blocks after its sample
+    // position (the card's frame at the switch: the engine copies the half the host filled at the
+    // switch before, into the DMA half that plays after the current one), as the driver reports.
+    constexpr LONGLONG kDelay = 2 * kBlock;
+    LONG inputLatency = 0, outputLatency = 0;
+    ASSERT_EQ(host.driver->getLatencies(&inputLatency, &outputLatency), ASE_OK);
+    EXPECT_EQ(outputLatency, kDelay);
     for (LONG k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         const std::vector<std::uint32_t> played = Card().PlayedSamples(pf::card::Output(k));
@@ -242,7 +245,7 @@ TEST_F(AsioCardSessionTest, AHostThatNeverCallsOutputReadyGetsEverySwitchAndTheC
     // from the third period on the card replays what it played and counts each period.
     const std::vector<std::uint32_t> played = Card().PlayedSamples(pf::card::Output::FrontLeft);
     ASSERT_GE(played.size(), 3u * kBlock);
-    for (LONG j = 0; j < kBlock; ++j) ASSERT_EQ(played[kBlock + j], OutputWord(0, j - 2 * kBlock)) << j;
+    for (LONG j = 0; j < kBlock; ++j) ASSERT_EQ(played[kBlock + j], OutputWord(0, j - kBlock)) << j;
     EXPECT_GE(Card().Underruns(pf::card::DmaChannel::MultiChannelPlay), kSwitches - 2);
     // Nor did any input after the start's exchange: every switch reads its half as the first
     // switch with the same index read it.

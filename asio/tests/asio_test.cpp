@@ -231,8 +231,8 @@ TEST_F(AsioDriverTest, ASessionSwitchesAtTheBlockRateAndExchangesEveryOutputRead
     CreateAllBuffers();
     LONG inLatency, outLatency;
     ASSERT_EQ(asio->getLatencies(&inLatency, &outLatency), ASE_OK);
-    EXPECT_EQ(inLatency, 3 * kBlock);
-    EXPECT_EQ(outLatency, kBlock);
+    EXPECT_EQ(inLatency, 2 * kBlock + 192 % kBlock);
+    EXPECT_EQ(outLatency, 2 * kBlock);
     // The halves lie in the sample block as the engine expects them.
     auto* block = static_cast<BYTE*>(infos[0].buffers[0]) - IceApiInputOffset(kBlock, 0, 0);
     for (const ASIOBufferInfo& b : infos)
@@ -258,11 +258,11 @@ TEST_F(AsioDriverTest, ASessionSwitchesAtTheBlockRateAndExchangesEveryOutputRead
         EXPECT_EQ(s.index, LONG(i % 2)) << i;
         EXPECT_EQ(s.threadPriority, THREAD_PRIORITY_TIME_CRITICAL);
         EXPECT_EQ(s.position.hi, 0u);
-        EXPECT_EQ(s.position.lo, ULONG(i * kBlock)) << i;
-        // The stamp is the time after the previous switch (after the exchange in start for the
-        // first): 4 ms of machine clock apart.
+        // The card's frame at the switch, and the time of the switch: a block and 4 ms of machine
+        // clock further each.
+        EXPECT_EQ(s.position.lo, ULONG((i + 1) * kBlock)) << i;
         const ULONGLONG ns = Nanoseconds(s.stamp);
-        EXPECT_EQ(ns, i == 0 ? ULONGLONG(started) * 1000000 : Nanoseconds(host.switches[i - 1].stamp) + 4000000) << i;
+        EXPECT_EQ(ns, i == 0 ? ULONGLONG(started + 4) * 1000000 : Nanoseconds(host.switches[i - 1].stamp) + 4000000) << i;
     }
     EXPECT_EQ(host.exchangeMismatches, 0u);
     // One exchange in start, one per outputReady, each with the block's lengths.

@@ -132,6 +132,17 @@ inline constexpr ULONG ICEAPI_ASIO_ERR_CHANNEL = 0xE000000C;
 inline constexpr ULONG ICEAPI_ASIO_ERR_ENGINE = 0xE000000D;
 inline constexpr ULONG ICEAPI_ASIO_ERR_SAMPLERATE = 0xE000000E;
 
+// Frames the ASIO engine's record DMA runs ahead of its play DMA from the start: the input half
+// the host gets at a buffer switch is that much older than the play periods suggest.
+inline constexpr ULONG ICEAPI_ASIO_RECORD_LEAD = 192;
+
+// The latencies an ASIO session has on the card, in frames, for block size bs, both counted from
+// the sample position of a buffer switch (the card's frame at the switch). Output: what the host
+// writes in a switch goes to the card at the next one, into the DMA half that plays after the
+// current one. Input: the host gets in a switch the record half finished at the switch before.
+constexpr ULONG IceApiAsioOutputLatency(ULONG bs) { return 2 * bs; }
+constexpr ULONG IceApiAsioInputLatency(ULONG bs) { return bs ? 2 * bs + ICEAPI_ASIO_RECORD_LEAD % bs : 0; }
+
 // The ASIO driver's sample block of 160 * bs bytes (bs = block size in frames) of 32-bit samples:
 // two halves of bs samples per channel; inputs 0-1 from byte 16 * bs, outputs 0-7 from byte 80 * bs.
 constexpr SIZE_T IceApiSampleBlockBytes(ULONG bs) { return SIZE_T(160) * bs; }

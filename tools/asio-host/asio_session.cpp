@@ -63,6 +63,7 @@ struct PeriodState {
     long long targetPeriods = 0;
     HANDLE done = nullptr;  // set when the target is reached
     long long switches = 0;
+    std::uint64_t firstPosition = 0;  // the sample position of the first switch
     double lastSwitch = 0;
     std::vector<double> intervals;                   // reserved before the start
     std::vector<std::vector<std::uint32_t>> inputs;  // reserved before the start
@@ -79,6 +80,7 @@ void OnSwitch(long index, std::uint64_t position) {
     PeriodState& s = *g_session;
     const double now = MachineSeconds();
     if (s.switches > 0 && s.intervals.size() < s.intervals.capacity()) s.intervals.push_back(now - s.lastSwitch);
+    if (s.switches == 0) s.firstPosition = position;
     s.lastSwitch = now;
     std::size_t input = 0;
     for (const ASIOBufferInfo& b : s.buffers) {
@@ -278,13 +280,13 @@ bool Host::Play() {
     period_.done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!period_.done) return Fail("no event for the session's end");
     g_session = &period_;
-    // Both halves are primed with the two blocks before position 0: the driver hands the card
-    // half 0 at the start and half 1 at the first switch, so the card plays the tone without a
-    // gap of silence (which it would count as a period not refilled) until the first block the
-    // host writes in a switch arrives.
+    // Both halves are primed with the two blocks before the first switch's position (one block:
+    // the card's frame then): the driver hands the card half 0 at the start and half 1 at the
+    // first switch, so the card plays the tone without a gap of silence (which it would count as
+    // a period not refilled) until the first block the host writes in a switch arrives.
     for (const ASIOBufferInfo& b : period_.buffers)
         if (!b.isInput)
-            for (long half = 0; half < 2; ++half) FillOutput(period_, b, half, (half - 2) * report_.bufferSize);
+            for (long half = 0; half < 2; ++half) FillOutput(period_, b, half, (half - 1) * report_.bufferSize);
 
     // The captures start with this session.
     for (LONG k = 0; k < outputs_; ++k) card_->TakePlayedSamples(pf::card::Output(k));
@@ -322,11 +324,19 @@ bool Host::Collect() {
     const bool writeFiles = !options_.wavFolder.empty();
     std::error_code ec;
     if (writeFiles) std::filesystem::create_directories(options_.wavFolder, ec);
+    // The marker back on input 1 (through a loopback cable): at the first switch's position plus
+    // its index in what the host recorded.
+    if (!report_.inputs.empty()) {
+        const long found = FindMarker(report_.inputs[0]);
+        if (found >= 0) report_.measuredRoundTrip = long(period_.firstPosition) + found - report_.markerFrame;
+    }
     for (LONG k = 0; k < outputs_ && k < LONG(std::size(kOutputFiles)); ++k) {
         const std::vector<std::uint32_t> words = card_->PlayedSamples(pf::card::Output(k));
         if (k == 0) {
             const long found = FindMarker(words);
             if (found >= 0) report_.measuredOutputLatency = found - report_.markerFrame;
+            if (found >= 0 && report_.measuredRoundTrip >= 0)
+                report_.measuredInputLatency = report_.measuredRoundTrip - report_.measuredOutputLatency;
         }
         if (!writeFiles) continue;
         const auto path = options_.wavFolder / ("asio-out" + std::to_string(k + 1) + "-" + kOutputFiles[k] + ".wav");

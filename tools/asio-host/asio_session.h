@@ -35,6 +35,12 @@ struct AsioSessionReport {
     // Frames from the sample position the driver gave the marker's frame to the frame at which the
     // first output played it; -1 when the marker was not found.
     long measuredOutputLatency = -1;
+    // With a cable from output 1 to input 1 (card::CardOptions::loopbackCable): frames from the
+    // sample position the marker was written at to the sample position the host got it back at on
+    // input 1 (the first switch's position, plus its place in what the host recorded there), and
+    // the part of it from the frame the card played it to that position; -1 when not found.
+    long measuredRoundTrip = -1;
+    long measuredInputLatency = -1;
     double machineSeconds = 0, wallSeconds = 0;
     std::vector<std::filesystem::path> wavFiles;  // one per card output, in output order
     long markerFrame = -1;  // the sample position the marker was written at

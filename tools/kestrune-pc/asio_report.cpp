@@ -45,6 +45,11 @@ bool RunAndReportAsioSession(pf::Machine& machine, const AsioSessionOptions& opt
                     Ms(double(r.measuredOutputLatency), r.sampleRate));
     else
         std::printf("  output latency measured from the marker: not measured, the marker never reached output 1\n");
+    if (r.measuredRoundTrip >= 0)
+        std::printf("  round trip through the loopback cable (output 1 to input 1): %ld frames (%.2f ms), of which "
+                    "input %ld; reported input + output latency: %ld frames\n",
+                    r.measuredRoundTrip, Ms(double(r.measuredRoundTrip), r.sampleRate), r.measuredInputLatency,
+                    r.inputLatency + r.outputLatency);
     if (r.resetRequests) std::printf("  the driver asked for a reset %d time(s)\n", r.resetRequests);
     std::printf("  time: %.3f s of machine time, %.3f s of wall time, %.1f us of CPU per period\n", r.machineSeconds,
                 r.wallSeconds, 1e6 * r.cpuSecondsPerPeriod);

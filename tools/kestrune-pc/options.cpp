@@ -69,6 +69,10 @@ Options:
                    the sizes of its size table that the card's buffers hold (192,
                    256, 336 and 512 frames on these cards); a size it refuses ends
                    the session with the driver's error.
+  --loopback       connect the first card's output 1 to its input 1 with a cable: the
+                   session then finds its marker in what the host recorded on input 1
+                   and prints the round-trip latency beside the sum of the input and
+                   output latencies the driver reports.
   --rate HZ        the sample rate of the session (default: 48000).
   --seconds S      how long the session plays (default: 3).
   --help           show this text.
@@ -79,7 +83,7 @@ PcOptions ParseOptions(const std::vector<std::string>& args) {
     PcOptions options;
     options.machine.folder = "kestrune-pc-machine";
     options.machine.clock = pf::ClockMode::RealTime;
-    bool cardsGiven = false, noCards = false;
+    bool cardsGiven = false, noCards = false, loopback = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string* out) {
@@ -96,6 +100,7 @@ PcOptions ParseOptions(const std::vector<std::string>& args) {
         else if (a == "--virtual") options.machine.clock = pf::ClockMode::Virtual;
         else if (a == "--no-asio") options.asioSession = false;
         else if (a == "--wave-playback") options.wavePlayback = true;
+        else if (a == "--loopback") loopback = true;
         else if (a == "--buffer-size" || a == "--rate" || a == "--seconds") {
             if (!value(&v)) return options;
             double number = 0;
@@ -131,5 +136,7 @@ PcOptions ParseOptions(const std::vector<std::string>& args) {
     if (options.machine.cards.size() > 4) options.error = "a machine has at most four card slots";
     if (noCards) options.machine.cards.clear();
     else if (!cardsGiven) options.machine.cards.push_back(pf::CardOptions{});
+    if (loopback && options.machine.cards.empty()) options.error = "--loopback needs a card";
+    else if (loopback) options.machine.cards[0].model.loopbackCable = true;
     return options;
 }

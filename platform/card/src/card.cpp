@@ -29,6 +29,7 @@ Card::Card(const CardOptions& options)
     remote_.SetFitted(edition_ == Edition::Tessaly);
     eeprom_.SetFault(options.eeprom);
     dma_.SetCapturesInHugePages(options.capturesInHugePages);
+    dma_.SetLoopback(options.loopbackCable);
     twoWire_.Attach(expander_);
     twoWire_.Attach(remote_);
     controller_.SetMpu(&mpu_);

@@ -68,6 +68,13 @@ bool DmaModel::CatchUp(Ticks now) {
     const std::uint64_t frames = frame_ - first;
     if (frames == 0) return false;
 
+    // The cable's signal for this catch-up: the play engine moves first (the wiring's order), so
+    // the record engine finds every frame the first output played in it.
+    loopTap_.clear();
+    const InputSignal cable = [this, first](std::uint64_t n) {
+        const std::uint64_t at = recordStart_ + n - first;
+        return at < loopTap_.size() ? loopTap_[at] : 0u;
+    };
     for (const EngineWiring& w : kWiring) {
         DmaEngine& regs = block_.Engine(w.channel);
         const int i = Index(w.channel);
@@ -79,10 +86,13 @@ bool DmaModel::CatchUp(Ticks now) {
         periodEnds_.clear();
         if (w.play) {
             const unsigned words = w.channel == DmaChannel::MultiChannelPlay ? MultiChannelFrameWords() : 2;
+            const bool tapped = loopback_ && w.channel == DmaChannel::MultiChannelPlay;
             play_[i].Play(regs, memory_.get(), frames, words, std::span(played_).subspan(w.first, w.count), kCaptureLimit,
-                          periodEnds_);
+                          periodEnds_, tapped ? &loopTap_ : nullptr);
         } else {
-            record_[i].Record(regs, memory_.get(), frames, inputs_[w.first], inputs_[w.first + 1], periodEnds_);
+            const bool cabled = loopback_ && w.channel == DmaChannel::Record;
+            record_[i].Record(regs, memory_.get(), frames, cabled ? cable : inputs_[w.first], inputs_[w.first + 1],
+                              periodEnds_);
         }
         // Frame `first + f` ended a period: the interrupt comes with the frame after it.
         for (std::uint64_t f : periodEnds_) interruptsDue_[i].push_back(first + f + 2);
@@ -113,6 +123,7 @@ void DmaModel::FollowStartBits() {
         interruptsDue_[Index(w.channel)].clear();
         if (w.play) play_[Index(w.channel)].Start(regs);
         else record_[Index(w.channel)].Start(regs);
+        if (w.channel == DmaChannel::Record) recordStart_ = frame_;
     }
     started_ = 0;
     for (const EngineWiring& w : kWiring) started_ |= now & block_.Engine(w.channel).StartBit();

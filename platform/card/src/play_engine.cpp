@@ -37,7 +37,7 @@ void PlayEngine::Forget(const DmaEngine& regs) {
 
 void PlayEngine::Play(DmaEngine& regs, BusMemory* memory, std::uint64_t frames, unsigned frameWords,
                       std::span<std::vector<std::uint32_t>> outputs, std::size_t captureLimit,
-                      std::vector<std::uint64_t>& periodEnds) {
+                      std::vector<std::uint64_t>& periodEnds, std::vector<std::uint32_t>* tap) {
     const DmaBuffer buffer(memory, regs);
     // The base or size may have been written since the start: the walk restarted on a new buffer.
     if (base_ != regs.BaseAddress() || played_.size() != buffer.Words()) Forget(regs);
@@ -69,6 +69,8 @@ void PlayEngine::Play(DmaEngine& regs, BusMemory* memory, std::uint64_t frames, 
             output.resize(size + kept);
             for (std::size_t i = 0; i < kept; ++i, j += frameWords) output[size + i] = stretch_[j];
         }
+        if (tap)
+            for (std::size_t j = (frameWords - first) % frameWords; j < count; j += frameWords) tap->push_back(stretch_[j]);
         std::copy(stretch_.begin(), stretch_.end(), lastPlayed_.begin() + at);
         std::fill_n(played_.begin() + at, count, std::uint8_t{1});
         moved += count;

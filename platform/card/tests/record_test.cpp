@@ -84,5 +84,36 @@ TEST(CardRecord, TheMeasurementWindowCountsTheExternalRate) {
     }
 }
 
+TEST(CardRecord, TheLoopbackCableRecordsWhatTheFirstOutputPlaysInTheSameFrame) {
+    CardOptions options;
+    options.loopbackCable = true;
+    WaveRig rig(options);
+    rig.card.SetInputSignal(Input::AdcLeft, Left);  // the cable takes the left input's place
+    rig.card.SetInputSignal(Input::AdcRight, Right);
+    // Play: eight-word frames of 16 frames at word 0; record: 64 frames at word 0x1000.
+    constexpr std::size_t kRecord = 0x1000;
+    for (std::uint32_t f = 0; f < 16; ++f)
+        for (std::uint32_t k = 0; k < 8; ++k) rig.memory->SetWord(8 * f + k, (k + 1) << 24 | f);
+    rig.Program(DmaChannel::MultiChannelPlay, 0, 8 * 16, 8 * 8);
+    rig.Program(DmaChannel::Record, kRecord, 2 * 64, 2 * 32);
+    rig.Start(mt::kDmaRecord);
+    rig.RunFrames(5);  // the record engine runs five frames ahead
+    rig.Start(mt::kDmaPlay);
+    rig.RunFrames(20);
+    rig.Pause(mt::kDmaPlay);
+    rig.RunFrames(3);  // a paused output plays nothing
+    rig.Resume(mt::kDmaPlay);
+    rig.RunFrames(10);
+    rig.Mt(mt::kRecordSize, 2);  // up to now
+    std::vector<std::uint32_t> expected(5, 0);
+    for (std::uint32_t f = 0; f < 20; ++f) expected.push_back(1u << 24 | f % 16);
+    expected.insert(expected.end(), 3, 0);
+    for (std::uint32_t f = 20; f < 30; ++f) expected.push_back(1u << 24 | f % 16);
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        EXPECT_EQ(rig.memory->Word(kRecord + 2 * r), expected[r]) << "record frame " << r;
+        EXPECT_EQ(rig.memory->Word(kRecord + 2 * r + 1), Right(r)) << "record frame " << r;
+    }
+}
+
 }  // namespace
 }  // namespace pf::card::test

@@ -36,7 +36,7 @@ public:
     static constexpr std::uint64_t kBus = 0x2000'0000;
     static constexpr std::size_t kWords = 0x8000;
 
-    WaveRig() {
+    explicit WaveRig(const CardOptions& options = {}) : card(options) {
         card.SetClock(&clock);
         card.SetBusMemory(memory);
         ticks.Restart(0, 0, card.SampleRate());

@@ -14,10 +14,11 @@
 
 namespace {
 
-pf::MachineOptions OneCard(USHORT edition) {
+pf::MachineOptions OneCard(USHORT edition, bool loopbackCable = false) {
     pf::MachineOptions options;
     pf::CardOptions card;
     card.edition = edition;
+    card.model.loopbackCable = loopbackCable;
     options.cards.push_back(card);
     return options;
 }
@@ -52,8 +53,8 @@ TEST_P(AsioSessionTest, TheSignalReachesEveryOutputAndTheFiguresAddUp) {
     const int outputs = GetParam() == 0x5A23 ? 6 : 8;
     EXPECT_EQ(r.bufferSize, bs);
     EXPECT_EQ(r.sampleRate, 48000);
-    EXPECT_EQ(r.outputLatency, bs);
-    EXPECT_EQ(r.inputLatency, 3 * bs);
+    EXPECT_EQ(r.outputLatency, 2 * bs);
+    EXPECT_EQ(r.inputLatency, 2 * bs + 192);
     EXPECT_EQ(r.periods, (12000 + bs - 1) / bs);
     EXPECT_EQ(r.periodsMissed, 0);
     ASSERT_EQ(r.callbackIntervals.size(), std::size_t(r.periods - 1));
@@ -69,10 +70,11 @@ TEST_P(AsioSessionTest, TheSignalReachesEveryOutputAndTheFiguresAddUp) {
     EXPECT_EQ(r.inputs[0].size(), std::size_t(r.periods * bs));
 
     // Each output plays its tone bit-exact, `latency` frames after the position the host wrote it
-    // at: after one block of silence, the two blocks the host primed its buffers with, then every
-    // block it wrote in its buffer switches.
+    // at, as the driver reports: after one block of silence, the two blocks the host primed its
+    // buffers with, then every block it wrote in its buffer switches.
     const long latency = r.measuredOutputLatency;
-    EXPECT_EQ(latency, 3 * bs);
+    EXPECT_EQ(latency, r.outputLatency);
+    EXPECT_EQ(r.measuredRoundTrip, -1) << "no cable: the marker never comes back";
     TestSignal signal(48000, std::uint64_t(r.markerFrame));
     ASSERT_EQ(r.wavFiles.size(), std::size_t(outputs));
     for (int k = 0; k < outputs; ++k) {
@@ -110,6 +112,34 @@ TEST_P(AsioSessionTest, ARefusedBufferSizeFailsAndTheNextSessionRunsAtThePreferr
     EXPECT_EQ(r.bufferSize, 512);  // the buffer size setting's 1024, clipped to what the DMA buffers hold
     EXPECT_EQ(r.periods, (4800 + 511) / 512);
     EXPECT_EQ(r.periodsMissed, 0);
+}
+
+// With a cable from output 1 to input 1 the marker comes back on the host's input 1: the round
+// trip equals the input and output latencies the driver reports, at every buffer size of the
+// card's table and every rate, and the output part is the one measured at the card.
+TEST(AsioLoopbackTest, TheRoundTripEqualsTheReportedLatenciesAtEverySizeAndRate) {
+    pf::Machine machine{OneCard(0x5A21, true)};
+    ASSERT_EQ(machine.LoadCardDriver("QV1724ht", u"QV1724ht"), STATUS_SUCCESS);
+    ASSERT_EQ(pf::InstallAsioDriver({u"{42996DF8-0680-4837-AAC3-4724BEA2F159}", u"QVAsioht.dll", u"QVK7 Asio",
+                                     u"QVK7 Asio"}),
+              ERROR_SUCCESS);
+    Sleep(2600);  // past the rate measurement's calibration
+    for (long bs : {192L, 256L, 336L, 512L}) {
+        for (double rate : {44100.0, 48000.0, 96000.0}) {
+            SCOPED_TRACE(testing::Message() << bs << " frames at " << rate << " Hz");
+            AsioSessionOptions options;
+            options.bufferSize = bs;
+            options.sampleRate = rate;
+            options.seconds = 0.1 + 6.0 * bs / rate;  // the marker at a quarter, and its way back
+            const AsioSessionReport r = RunAsioSession(machine, options);
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(r.periodsMissed, 0);
+            ASSERT_GE(r.measuredRoundTrip, 0) << "the marker came back on input 1";
+            EXPECT_EQ(r.measuredRoundTrip, r.inputLatency + r.outputLatency);
+            EXPECT_EQ(r.measuredOutputLatency, r.outputLatency);
+            EXPECT_EQ(r.measuredInputLatency, r.inputLatency);
+        }
+    }
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ struct CardOptions {
     // clock, where only the sum counts; on the real-time clock the eight outputs' faults come
     // together and would stall the clock for a millisecond or more.
     bool capturesInHugePages = false;
+    // A cable from output 1 (front left) to input 1 (the ADC's left): what the card plays there it
+    // records in the same frame, in place of the input's test signal.
+    bool loopbackCable = false;
 };
 
 class Card {

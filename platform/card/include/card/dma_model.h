@@ -54,6 +54,9 @@ public:
     void Rebase(Ticks now);
     void SetBusMemory(std::shared_ptr<BusMemory> memory) { memory_ = std::move(memory); }
     void SetInputSignal(Input input, InputSignal signal) { inputs_[static_cast<int>(input)] = std::move(signal); }
+    // The loopback cable: the ADC's left input records what the first output plays in the same
+    // frame (silence while the multichannel play engine does not play), in place of its signal.
+    void SetLoopback(bool on) { loopback_ = on; }
     // The S/PDIF input's rate, 0 without a signal; call after a catch-up.
     void SetExternalRate(std::uint32_t hz);
 
@@ -95,6 +98,9 @@ private:
     std::vector<std::uint64_t> periodEnds_;  // scratch of one catch-up
     std::array<InputSignal, kInputCount> inputs_{};
     std::array<std::vector<std::uint32_t>, kOutputCount> played_{};
+    bool loopback_ = false;
+    std::vector<std::uint32_t> loopTap_;  // the first output's words of one catch-up, from its first frame
+    std::uint64_t recordStart_ = 0;       // the frame at which the ADC's record engine started
 };
 
 }  // namespace pf::card
