@@ -29,6 +29,7 @@ constexpr EngineRegisters kMultiChannelEngine = kSlotEngines[0];
 constexpr ULONG kMtUnknown16 = 0x16;
 constexpr ULONG kMtUnknown1E = 0x1E;
 constexpr ULONG kFifoError = 0x08;
+constexpr ULONG kMtChannelCode = 0x19;  // the multichannel engine's frame: 3, 2, 1, 0 for 1 to 4 pairs
 
 }  // namespace
 
@@ -161,6 +162,8 @@ NTSTATUS CWaveStream::SetFormat(PKSDATAFORMAT format) {
     // only a stopped stream takes one; a paused one keeps its layout.
     const bool layoutChanges = m_pDmaChannel && (wave.wBitsPerSample != m_wBits || wave.nChannels != m_wChannels);
     if (layoutChanges && m_State != KSSTATE_STOP) return STATUS_INVALID_DEVICE_STATE;
+    const bool channelsChange = m_pDmaChannel && !m_bCapture && wave.nChannels != m_wChannels;
+    if (channelsChange && !EngineTakesChannels(wave.nChannels)) return STATUS_INVALID_PARAMETER;
     m_wBits = wave.wBitsPerSample;
     m_wBytesPerSample = USHORT(m_wBits / 8);
     m_wChannels = wave.nChannels;
@@ -171,6 +174,8 @@ NTSTATUS CWaveStream::SetFormat(PKSDATAFORMAT format) {
         m_dwSizeReg = kMultiChannelEngine.size;
         m_dwPeriodReg = kMultiChannelEngine.period;
     }
+    // The multichannel engine plays the new frame in place: its pair count and frame code follow.
+    if (channelsChange && m_dwSlot == 0) SetPlayPairs(m_wChannels / 2);
     if (layoutChanges && m_dwPhysAddr) {
         m_pDmaChannel->SetFormat(m_bCapture, format);
         m_dwWords = m_pDmaChannel->AllocatedBufferSize() / m_wBytesPerSample;
@@ -178,6 +183,21 @@ NTSTATUS CWaveStream::SetFormat(PKSDATAFORMAT format) {
         ProgramDma();
     }
     return STATUS_SUCCESS;
+}
+
+bool CWaveStream::EngineTakesChannels(USHORT channels) const {
+    // Mono render streams are not taken at all (the engines play pairs); the S/PDIF engine plays
+    // one pair; the multichannel engine one to four, but only one while a stream plays beside it
+    // on the S/PDIF engine, whose frames it mirrors the layout of.
+    if (channels != 2 && channels != 4 && channels != 6 && channels != 8) return false;
+    if (m_dwSlot == 1) return channels == 2;
+    return channels == 2 || !m_pMiniport->SlotOpen(1);
+}
+
+void CWaveStream::SetPlayPairs(ULONG pairs) {
+    m_pMiniport->m_dwPlayPairs = pairs;
+    Hw()->WriteRegister(kMt, kMtChannelCode, 4 - pairs, 1);
+    Hw()->m_bPlayPairs = UCHAR(pairs);
 }
 
 ULONG CWaveStream::SetNotificationFreq(ULONG interval, PULONG framingSize) {

@@ -34,6 +34,9 @@ private:
     CCardHardware* Hw() const;
     bool HoldsEngine() const;  // the slot's DMA engine is this stream's (not the ASIO engine's or GSIF's)
     bool MirrorApplies() const;
+    // A stopped render stream's new channel count is one its engine can play in place.
+    bool EngineTakesChannels(USHORT channels) const;
+    void SetPlayPairs(ULONG pairs);
     ULONG PeriodWords() const;
     void ProgramDma();
     NTSTATUS StartStreamDma();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "asio_session_fixture.h"
+#include "pf/pool.h"
 #include "pf/wave_pin.h"
 #include "testsupport/gsif_host.h"
 
@@ -40,6 +41,7 @@ protected:
 
     void AsHost(std::function<void()> body) { machine.Io().RunAsSystem("GSIF host", std::move(body)); }
 
+public:
     NTSTATUS OpenPin(ULONG pin, std::unique_ptr<pf::portcls::WavePin>* out) { return Open(pin, {}, out); }
     ULONG OpenGsif() {
         ULONG result = 0;
@@ -57,6 +59,8 @@ protected:
         gsifHost_ = nullptr;
     }
     GsifHost* Gsif() { return gsifHost_; }
+
+protected:
 
 private:
     IGsifInterface* gsif_ = nullptr;
@@ -137,6 +141,65 @@ TEST_F(EngineSharingTest, WhatOtherClientsOpenAndCloseLeavesARunningAsioSessionA
     ExpectOutputsCarryTheStream(bs, kAllOutputs, periods);
     ExpectInputsCarryTheRecording(client, {0, 1});
     EXPECT_EQ(client.Send(ICEAPI_ASIO_RELEASE), 0u);
+}
+
+// Two programs' worth of careless wave clients: each opens and closes pins a few hundred times in
+// a tight loop while ASIO plays (now and then running one first). The ASIO session loses no period
+// and no sample, and nothing the pins allocated is left behind.
+TEST_F(EngineSharingTest, PinsOpenedAndClosedInATightLoopCostTheAsioSessionNothing) {
+    constexpr ULONG bs = 256, kRounds = 500;
+    const std::size_t poolBefore = machine.Kern().Pool().OutstandingCount();
+    AsioSessionClient client;
+    OpenSession(client, bs, kAllOutputs, {0, 1});
+    StartSession(client);
+    client.WaitForSwitches(5);
+    Hw().m_bDigitalRecord = 1;  // capture pins open on the digital input's engine, which ASIO leaves free
+
+    struct Loop {
+        EngineSharingTest* test;
+        ULONG opened = 0, refused = 0, unexpected = 0;
+    };
+    auto body = [](LPVOID context) -> DWORD {
+        auto& loop = *static_cast<Loop*>(context);
+        for (ULONG i = 0; i < kRounds; ++i) {
+            std::unique_ptr<pf::portcls::WavePin> pin;
+            const NTSTATUS status = loop.test->OpenPin(i % 3 ? 0 : 2, &pin);
+            if (status == STATUS_SUCCESS) {
+                ++loop.opened;
+                if (i % 7 == 0 && pin->SetState(KSSTATE_RUN) != STATUS_SUCCESS) ++loop.unexpected;
+            } else if (status == STATUS_UNSUCCESSFUL || status == STATUS_INSUFFICIENT_RESOURCES) {
+                ++loop.refused;  // ASIO's engine, or the other thread's capture pin
+            } else {
+                ++loop.unexpected;
+            }
+            pin.reset();
+            if (i % 8 == 0) Sleep(1);  // the periods go on meanwhile
+        }
+        return 0;
+    };
+    Loop loops[2] = {{this}, {this}};
+    HANDLE threads[2];
+    for (int t = 0; t < 2; ++t) threads[t] = CreateThread(nullptr, 0, body, &loops[t], 0, nullptr);
+    for (HANDLE h : threads) {
+        ASSERT_NE(h, nullptr);
+        WaitForSingleObject(h, INFINITE);
+        CloseHandle(h);
+    }
+    Hw().m_bDigitalRecord = 0;
+    for (const Loop& loop : loops) {
+        EXPECT_EQ(loop.unexpected, 0u);
+        EXPECT_GT(loop.opened, 0u);
+        EXPECT_EQ(loop.opened + loop.refused, kRounds);
+    }
+
+    const ULONG periods = client.Switches() + 10;
+    client.WaitForSwitches(periods);
+    ASSERT_EQ(client.Stop(), 0u);
+    ExpectOutputsCarryTheStream(bs, kAllOutputs, periods);
+    ExpectInputsCarryTheRecording(client, {0, 1});
+    EXPECT_EQ(client.Send(ICEAPI_ASIO_RELEASE), 0u);
+    client.CloseHandles();
+    EXPECT_EQ(machine.Kern().Pool().OutstandingCount(), poolBefore) << machine.Kern().Pool().DescribeOutstanding();
 }
 
 }  // namespace

@@ -194,6 +194,57 @@ TEST_F(WavePlayTest, AStoppedStreamTakesANewSampleWidth) {
     ExpectChannel(Output::FrontRight, 24, 1, frames);
 }
 
+TEST_F(WavePlayTest, AStoppedStreamTakesANewChannelCountOrRefusesIt) {
+    std::unique_ptr<WavePin> pin;
+    ASSERT_EQ(Open(kRender, {}, &pin), STATUS_SUCCESS);
+    ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
+    ASSERT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
+    // Windows sets the speakers, then the stopped stream takes their channel count and plays every
+    // channel in place; a mono format (which no render stream opens with) is refused.
+    PCPROPERTY_REQUEST request{};
+    ULONG mask = 0x3F;
+    request.MajorTarget = static_cast<IMiniportWaveCyclic*>(&Miniport());
+    request.Node = 1;
+    request.Verb = KSPROPERTY_TYPE_SET;
+    request.Value = &mask;
+    request.ValueSize = sizeof mask;
+    ASSERT_EQ(CWaveMiniport::PropertyHandlerChannelConfig(&request), STATUS_SUCCESS);
+    Format six;
+    six.channels = 6;
+    six.extensible = true;
+    auto bytes = MakeFormat(six);
+    ASSERT_EQ(pin->SetFormat(AsFormat(bytes)), STATUS_SUCCESS);
+    EXPECT_EQ(Card().Peek(pf::card::Bank::MultiTrack, 0x19, 1), 1u) << "six-channel frames";
+    Format mono;
+    mono.channels = 1;
+    auto monoBytes = MakeFormat(mono);
+    EXPECT_EQ(pin->SetFormat(AsFormat(monoBytes)), STATUS_INVALID_PARAMETER);
+    const ULONG frames = 6000;
+    const auto data = Signal(frames, 6, 16);
+    pin->Write(data.data(), ULONG(data.size()));
+    Card().ClearPlayedSamples();
+    ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
+    SleepMs(FramesMs(frames) + 80);
+    ASSERT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
+    for (ULONG c = 0; c < 6; ++c) ExpectChannel(OutputOf(6, c), 16, c, frames);
+    ExpectSilent(Output::BackLeft);
+    ExpectSilent(Output::BackRight);
+    // And back to stereo: two-channel frames again.
+    mask = 0x3;
+    ASSERT_EQ(CWaveMiniport::PropertyHandlerChannelConfig(&request), STATUS_SUCCESS);
+    bytes = MakeFormat({});
+    ASSERT_EQ(pin->SetFormat(AsFormat(bytes)), STATUS_SUCCESS);
+    EXPECT_EQ(Card().Peek(pf::card::Bank::MultiTrack, 0x19, 1), 3u);
+    const auto stereo = Signal(frames, 2, 16);
+    pin->Write(stereo.data(), ULONG(stereo.size()));
+    Card().ClearPlayedSamples();
+    ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
+    SleepMs(FramesMs(frames) + 80);
+    ASSERT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
+    ExpectChannel(Output::FrontLeft, 16, 0, frames);
+    ExpectChannel(Output::FrontRight, 16, 1, frames);
+}
+
 TEST_F(WavePlayTest, BackAtFullPowerARunningStreamIsReprogrammedAndPlaysOn) {
     Format f;
     std::unique_ptr<WavePin> pin;
