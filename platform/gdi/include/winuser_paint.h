@@ -149,3 +149,35 @@ BOOL GrayStringA(HDC hdc, HBRUSH hbr, GRAYSTRINGPROC output, LPARAM data, int co
 #define GetTabbedTextExtent GetTabbedTextExtentA
 #define GrayString GrayStringA
 #endif
+
+// Icons and cursors: a colour image with an AND mask (an icon without a colour bitmap keeps AND
+// above XOR in a monochrome mask of twice its height). Icon handles are user objects, not GDI
+// objects: GetObjectType of one is 0.
+struct ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+};
+using PICONINFO = ICONINFO*;
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+#define DI_COMPAT 0x0004
+#define DI_DEFAULTSIZE 0x0008
+HICON CreateIconIndirect(PICONINFO info);
+// From an RT_ICON (or, fIcon FALSE, RT_CURSOR) resource's bytes: the DIB header of twice the
+// height, the colour table, the XOR bits and the AND mask. PNG images are not read.
+HICON CreateIconFromResourceEx(PBYTE bits, DWORD size, BOOL fIcon, DWORD version, int cx, int cy, UINT flags);
+HICON CreateIconFromResource(PBYTE bits, DWORD size, BOOL fIcon, DWORD version);
+// The caller owns the two bitmaps it gets.
+BOOL GetIconInfo(HICON icon, PICONINFO info);
+BOOL DestroyIcon(HICON icon);
+HICON CopyIcon(HICON icon);
+// Stretched to cx by cy (0: the icon's own size; with DI_DEFAULTSIZE the system's 32 by 32): the
+// destination ANDed with the mask, then XORed with the colour image; an image with alpha is
+// blended by its alpha instead.
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree, UINT flags);
+// At the system's icon size, 32 by 32.
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);

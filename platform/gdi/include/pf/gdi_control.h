@@ -65,3 +65,14 @@ namespace pf::gdi {
 HBITMAP CreateBitmapFromDib(const BITMAPINFO* info, const void* bits, size_t bitsSize);
 
 }  // namespace pf::gdi
+
+namespace pf::gdi {
+
+// The system's icons (IDI_APPLICATION 32512, IDI_HAND 32513, IDI_QUESTION 32514,
+// IDI_EXCLAMATION 32515, IDI_ASTERISK 32516, IDI_WINLOGO 32517), 32 by 32 images the layer draws;
+// what LoadIcon(NULL, IDI_*) hands out. NULL for another number. Never destroyed.
+HICON SystemIcon(WORD id);
+// Live icons (of every process), for leak checks.
+ULONG LiveIcons();
+
+}  // namespace pf::gdi
