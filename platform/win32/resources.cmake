@@ -49,6 +49,7 @@ endfunction()
 # The resource calls (kernel32's and user32's resource part, and version information).
 add_library(pf_resources SHARED
   ${CMAKE_CURRENT_LIST_DIR}/src/ansi_code_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/crt_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/resources_api.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/resources_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/resources_images.cpp
@@ -73,5 +74,6 @@ kestrune_add_resources(pf_resources_test_module ${CMAKE_CURRENT_LIST_DIR}/tests/
 kestrune_test(pf_resources_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/resources_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/resource_data_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_template_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/version_info_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/crt_format_test.cpp
   LIBS pf_resources pf_machine)
 add_dependencies(pf_resources_test pf_resources_test_module pf_com_test_server)

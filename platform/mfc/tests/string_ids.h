@@ -1,0 +1,3 @@
+#define IDS_GREETING 101
+#define IDS_LONG 102
+#define IDS_MISSING 103

@@ -1,0 +1,219 @@
+// The printf engine behind the wide and 8-bit CRT functions (rules in crt_wide.h). Numbers are
+// formatted by the C library's 8-bit snprintf from a rebuilt conversion (its output is ASCII);
+// strings and characters are converted and padded here.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+#include "crt_wide.h"
+#include "pf/ansi_code_page.h"
+
+namespace {
+
+enum class Width { Native, Short, Long32, Long64, Pointer };
+
+struct Spec {
+    std::string flags;
+    int width = -1;
+    int precision = -1;
+    Width length = Width::Native;
+    bool forceNarrow = false;
+    bool forceWide = false;
+};
+
+template <typename CharT> CharT Convert(WCHAR c);
+template <> WCHAR Convert<WCHAR>(WCHAR c) { return c; }
+template <> char Convert<char>(WCHAR c) { return pf::WideToAnsi(c); }
+
+template <typename CharT> void AppendAscii(std::basic_string<CharT>& out, const std::string& text) {
+    for (char c : text) out.push_back(CharT(static_cast<unsigned char>(c)));
+}
+
+// Pads `text` to the field width, on the left unless the '-' flag asks otherwise.
+template <typename CharT> void AppendPadded(std::basic_string<CharT>& out, const std::basic_string<CharT>& text, const Spec& spec) {
+    std::size_t pad = spec.width > int(text.size()) ? std::size_t(spec.width) - text.size() : 0;
+    bool left = spec.flags.find('-') != std::string::npos;
+    if (!left) out.append(pad, CharT(' '));
+    out += text;
+    if (left) out.append(pad, CharT(' '));
+}
+
+template <typename CharT, typename SourceT> std::basic_string<CharT> TakeText(const SourceT* s, int precision) {
+    static const char kNull[] = "(null)";
+    std::basic_string<CharT> text;
+    for (std::size_t i = 0; precision < 0 || i < std::size_t(precision); ++i) {
+        WCHAR c = s ? (std::is_same_v<SourceT, char> ? pf::AnsiToWide(char(s[i])) : WCHAR(s[i])) : WCHAR(kNull[i]);
+        if ((s && s[i] == 0) || (!s && kNull[i] == 0)) break;
+        text.push_back(Convert<CharT>(c));
+    }
+    return text;
+}
+
+std::string Snprintf(const std::string& conversion, auto value) {
+    int n = std::snprintf(nullptr, 0, conversion.c_str(), value);
+    std::string text(std::size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) std::snprintf(text.data(), text.size() + 1, conversion.c_str(), value);
+    return text;
+}
+
+std::string NumberConversion(const Spec& spec, const char* length, char type) {
+    std::string c = "%" + spec.flags;
+    if (spec.width >= 0) c += std::to_string(spec.width);
+    if (spec.precision >= 0) c += "." + std::to_string(spec.precision);
+    return c + length + type;
+}
+
+template <typename CharT> std::basic_string<CharT> Format(const CharT* format, va_list args) {
+    constexpr bool kWide = std::is_same_v<CharT, WCHAR>;
+    std::basic_string<CharT> out;
+    for (const CharT* p = format; *p; ++p) {
+        if (*p != '%') {
+            out.push_back(*p);
+            continue;
+        }
+        const CharT* start = p++;
+        Spec spec;
+        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') spec.flags.push_back(char(*p++));
+        if (*p == '*') {
+            spec.width = va_arg(args, int);
+            if (spec.width < 0) {
+                spec.flags.push_back('-');
+                spec.width = -spec.width;
+            }
+            ++p;
+        } else {
+            for (; *p >= '0' && *p <= '9'; ++p) spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (*p - '0');
+        }
+        if (*p == '.') {
+            ++p;
+            spec.precision = 0;
+            if (*p == '*') {
+                spec.precision = va_arg(args, int);
+                ++p;
+            } else {
+                for (; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
+            }
+        }
+        if (*p == 'h') {
+            spec.length = Width::Short;
+            spec.forceNarrow = true;
+            ++p;
+        } else if (*p == 'l' && p[1] == 'l') {
+            spec.length = Width::Long64;
+            p += 2;
+        } else if (*p == 'l' || *p == 'w') {
+            spec.length = Width::Long32;
+            spec.forceWide = true;
+            ++p;
+        } else if (*p == 'I' && p[1] == '6' && p[2] == '4') {
+            spec.length = Width::Long64;
+            p += 3;
+        } else if (*p == 'I' && p[1] == '3' && p[2] == '2') {
+            spec.length = Width::Long32;
+            p += 3;
+        } else if (*p == 'I') {
+            spec.length = Width::Pointer;
+            ++p;
+        }
+        CharT type = *p;
+        switch (type) {
+            case 'd':
+            case 'i': {
+                long long v = spec.length == Width::Long64 || spec.length == Width::Pointer ? va_arg(args, long long) : va_arg(args, int);
+                if (spec.length == Width::Short) v = short(v);
+                AppendAscii(out, Snprintf(NumberConversion(spec, "ll", char(type)), v));
+                break;
+            }
+            case 'u':
+            case 'x':
+            case 'X':
+            case 'o': {
+                unsigned long long v = spec.length == Width::Long64 || spec.length == Width::Pointer ? va_arg(args, unsigned long long)
+                                                                                                      : va_arg(args, unsigned);
+                if (spec.length == Width::Short) v = static_cast<unsigned short>(v);
+                AppendAscii(out, Snprintf(NumberConversion(spec, "ll", char(type)), v));
+                break;
+            }
+            case 'f':
+            case 'e':
+            case 'E':
+            case 'g':
+            case 'G':
+            case 'a':
+            case 'A':
+                AppendAscii(out, Snprintf(NumberConversion(spec, "", char(type)), va_arg(args, double)));
+                break;
+            case 'p': {
+                Spec pointer;
+                pointer.flags = "0";
+                pointer.width = 16;
+                AppendAscii(out, Snprintf(NumberConversion(pointer, "ll", 'X'), static_cast<unsigned long long>(
+                                                                                   reinterpret_cast<std::uintptr_t>(va_arg(args, void*)))));
+                break;
+            }
+            case 'c':
+            case 'C': {
+                bool wide = spec.forceWide || (!spec.forceNarrow && ((type == 'c') == kWide));
+                int v = va_arg(args, int);
+                WCHAR c = wide ? WCHAR(v) : pf::AnsiToWide(char(v));
+                AppendPadded(out, std::basic_string<CharT>(1, Convert<CharT>(c)), spec);
+                break;
+            }
+            case 's':
+            case 'S': {
+                bool wide = spec.forceWide || (!spec.forceNarrow && ((type == 's') == kWide));
+                std::basic_string<CharT> text = wide ? TakeText<CharT>(va_arg(args, const WCHAR*), spec.precision)
+                                                     : TakeText<CharT>(va_arg(args, const char*), spec.precision);
+                AppendPadded(out, text, spec);
+                break;
+            }
+            case '%':
+                out.push_back('%');
+                break;
+            case 0:  // a format ending inside a conversion: the text so far stands
+                out.append(start, p);
+                return out;
+            default:  // not a conversion: printed as it stands
+                out.append(start, p + 1);
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::u16string pf::FormatWide(const WCHAR* format, va_list args) { return Format<WCHAR>(format, args); }
+
+std::string pf::FormatNarrow(const char* format, va_list args) { return Format<char>(format, args); }
+
+int _vsnwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, va_list args) {
+    std::u16string text = pf::FormatWide(format, args);
+    std::size_t copied = text.size() < count ? text.size() : count;
+    std::memcpy(buffer, text.data(), copied * sizeof(WCHAR));
+    if (text.size() < count) buffer[text.size()] = 0;
+    return text.size() <= count ? int(text.size()) : -1;
+}
+
+int _snwprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = _vsnwprintf(buffer, count, format, args);
+    va_end(args);
+    return n;
+}
+
+int swprintf(WCHAR* buffer, std::size_t count, const WCHAR* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::u16string text = pf::FormatWide(format, args);
+    va_end(args);
+    if (count == 0) return -1;
+    if (text.size() >= count) {
+        buffer[0] = 0;
+        return -1;
+    }
+    std::memcpy(buffer, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
+    return int(text.size());
+}
