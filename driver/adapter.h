@@ -59,6 +59,8 @@ private:
     NTSTATUS OpenSettingsKey(PREGISTRYKEY* driverKey, PREGISTRYKEY* settingsKey);
     template <typename Use>
     NTSTATUS WithSettingsKey(Use use);
+    // The poll thread's measurement window, serving remote-control events meanwhile.
+    void WaitOutWindow();
     void SaveRegisters();
     void RestoreRegisters();
     void ApplyRestoredValues(IRegistryKey* settings);
@@ -72,6 +74,7 @@ private:
     IInterruptSync* m_pInterruptSync = nullptr;
     KDPC m_PeriodDpc;
     KDPC m_RemoteDpc;
+    KEVENT m_RemoteEvent;  // set by the remote DPC: a remote byte waits to be read
     CCardHardware* m_pHardware = nullptr;
     CAsioEngine* m_pAsioEngine = nullptr;
     ULONG m_PowerState = 0;

@@ -49,6 +49,7 @@ NTSTATUS CAdapterCore::Init(IResourceList* resources, PDEVICE_OBJECT device) {
     m_pDeviceObject = device;
     KeInitializeDpc(&m_PeriodDpc, PeriodDpc, this);
     KeInitializeDpc(&m_RemoteDpc, RemoteDpc, this);
+    KeInitializeEvent(&m_RemoteEvent, SynchronizationEvent, FALSE);
     m_bDpcsReady = true;
 
     PCM_PARTIAL_RESOURCE_DESCRIPTOR ctrl = resources->FindTranslatedPort(0);

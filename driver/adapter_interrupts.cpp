@@ -81,7 +81,8 @@ void CAdapterCore::PeriodDpc(PKDPC, PVOID context, PVOID, PVOID) {
 }
 
 void CAdapterCore::RemoteDpc(PKDPC, PVOID context, PVOID, PVOID) {
+    // The remote byte is read over the two-wire bus, a transaction of milliseconds that runs at
+    // PASSIVE_LEVEL: the poll thread reads it and completes the held wait.
     auto* adapter = static_cast<CAdapterCore*>(context);
-    adapter->m_pHardware->ReadRemoteByte();
-    CompleteRemoteCmdWait();
+    KeSetEvent(&adapter->m_RemoteEvent, IO_NO_INCREMENT, FALSE);
 }

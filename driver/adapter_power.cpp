@@ -4,6 +4,7 @@
 
 #include "adapter.h"
 #include "card_hardware.h"
+#include "driver_entry.h"
 
 namespace {
 constexpr LONGLONG kPollInterval = -2'500'000;  // 250 ms, relative
@@ -15,15 +16,28 @@ void CAdapterCore::PollThread(PVOID context) {
     KeSetPriorityThread(KeGetCurrentThread(), kPollPriority);
     while (std::atomic_ref<UCHAR>(adapter->m_bStop).load() != 1) {
         adapter->m_pHardware->PollExternalRate(1);
-        LARGE_INTEGER interval;
-        interval.QuadPart = kPollInterval;
-        KeDelayExecutionThread(KernelMode, FALSE, &interval);
+        adapter->WaitOutWindow();
         adapter->m_pHardware->PollExternalRate(0);
         KeWaitForSingleObject(&adapter->m_PowerLock, Executive, KernelMode, FALSE, nullptr);
         if (std::atomic_ref<UCHAR>(adapter->m_bSettingsChanged).load()) adapter->SaveSettings();
         KeReleaseMutex(&adapter->m_PowerLock, FALSE);
     }
     PsTerminateSystemThread(STATUS_SUCCESS);
+}
+
+void CAdapterCore::WaitOutWindow() {
+    // The window's 250 ms, in which each remote-control event is served as it comes: its byte is
+    // read and the held wait completed.
+    const ULONGLONG end = KeQueryInterruptTime() + ULONGLONG(-kPollInterval);
+    for (;;) {
+        const ULONGLONG now = KeQueryInterruptTime();
+        if (now >= end) break;
+        LARGE_INTEGER timeout;
+        timeout.QuadPart = -LONGLONG(end - now);
+        if (KeWaitForSingleObject(&m_RemoteEvent, Executive, KernelMode, FALSE, &timeout) != STATUS_SUCCESS) break;
+        m_pHardware->ReadRemoteByte();
+        CompleteRemoteCmdWait();
+    }
 }
 
 void CAdapterCore::SaveRegisters() {

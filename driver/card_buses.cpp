@@ -98,33 +98,30 @@ BOOLEAN CCardHardware::TwWriteLocked(UCHAR Address, const UCHAR* Data, ULONG Cou
 }
 
 BOOLEAN CCardHardware::TwWrite(UCHAR Address, const UCHAR* Data, ULONG Count, ULONG Delay) {
-    KIRQL irql;
-    AcquireSerialBus(&irql);
+    AcquireSerialBus();
     const BOOLEAN result = TwWriteLocked(Address, Data, Count, Delay);
-    ReleaseSerialBus(irql);
+    ReleaseSerialBus();
     return result;
 }
 
 UCHAR CCardHardware::TwRead(UCHAR Address, PUCHAR Buffer, ULONG Count, ULONG Delay) {
-    KIRQL irql;
-    AcquireSerialBus(&irql);
+    AcquireSerialBus();
     TwStart(Delay);
     if (!TwSendByte(UCHAR(Address | 1), Delay, 0)) {
         TwStop(Delay);
-        ReleaseSerialBus(irql);
+        ReleaseSerialBus();
         return 0xFF;
     }
     for (ULONG i = 0; i < Count; ++i) Buffer[i] = TwReceiveByte(i + 1 == Count, Delay);
     TwStop(Delay);
-    ReleaseSerialBus(irql);
+    ReleaseSerialBus();
     return 1;
 }
 
 void CCardHardware::UpdateIoExpander() {
     // Both writes and the state they carry under one hold of the bus, so that two updates cannot
     // leave the expander with the older state.
-    KIRQL irql;
-    AcquireSerialBus(&irql);
+    AcquireSerialBus();
     UCHAR bits = 0;
     if (m_dwLineInSource >= 1 && m_dwLineInSource <= 3) bits |= UCHAR(m_dwLineInSource);
     if (m_dwDigInSource == 0) bits |= 0x04;
@@ -133,7 +130,7 @@ void CCardHardware::UpdateIoExpander() {
     const UCHAR pins[2] = {dev::kExpanderOutput, bits};
     TwWriteLocked(dev::kIoExpander, allOutputs, 2, dev::kExpanderDelay);
     TwWriteLocked(dev::kIoExpander, pins, 2, dev::kExpanderDelay);
-    ReleaseSerialBus(irql);
+    ReleaseSerialBus();
 }
 
 void CCardHardware::ReadRemoteByte() {
@@ -170,10 +167,9 @@ struct CodecWord {
 
 void CCardHardware::CodecWrite(UCHAR Register, USHORT Value) {
     CodecWord word{this, Register, Value};
-    KIRQL irql;
-    AcquireSerialBus(&irql);
+    AcquireSerialBus();
     RunSynchronized(CodecWriteSynchronized, &word);
-    ReleaseSerialBus(irql);
+    ReleaseSerialBus();
 }
 
 NTSTATUS CCardHardware::CodecWriteSynchronized(IInterruptSync*, PVOID DynamicContext) {
@@ -185,13 +181,12 @@ NTSTATUS CCardHardware::CodecWriteSynchronized(IInterruptSync*, PVOID DynamicCon
 
 void CCardHardware::ReceiverWrite(UCHAR Register, UCHAR Value, BOOLEAN ShortWord) {
     const ULONG word = dev::kReceiverCommand << 16 | ULONG(Register) << 8 | Value;
+    AcquireSerialBus();
     Lock();
-    KIRQL irql;
-    AcquireSerialBus(&irql);
     // A short word leaves the command byte out.
     ShiftSerialFrame(gpio::kReceiverSelect, ShortWord ? word & 0xFFFF : word, ShortWord ? 16 : 24, FALSE);
-    ReleaseSerialBus(irql);
     Unlock();
+    ReleaseSerialBus();
 }
 
 // --- AC'97 latch (data on lines 0-7, latches on 8-10, strobe on 11) ---
@@ -205,9 +200,8 @@ void CCardHardware::Ac97Write(UCHAR Register, USHORT Value) {
         step(gpio::Bit(line), gpio::Bit(line));
         step(0, gpio::Bit(line));
     };
+    AcquireSerialBus();
     Lock();
-    KIRQL irql;
-    AcquireSerialBus(&irql);
     step(0, gpio::kAc97LatchLines);
     step(Register, gpio::kAc97DataLines);
     latch(gpio::kAc97LatchRegister);
@@ -217,8 +211,8 @@ void CCardHardware::Ac97Write(UCHAR Register, USHORT Value) {
     latch(gpio::kAc97LatchHigh);
     step(gpio::Bit(gpio::kAc97Strobe), gpio::Bit(gpio::kAc97Strobe));
     WriteGpio(0, gpio::Bit(gpio::kAc97Strobe));
-    ReleaseSerialBus(irql);
     Unlock();
+    ReleaseSerialBus();
 }
 
 // --- EEPROM port ---

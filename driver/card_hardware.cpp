@@ -23,7 +23,7 @@ CCardHardware::CCardHardware(IAdapterCore* Adapter) : m_pAdapter(Adapter) {
     m_bAsioActive = 0;
     m_GsifConfig.Multiclient = 0;
     m_bRemoteCmd = 0;
-    KeInitializeSpinLock(&m_SerialBusLock);
+    KeInitializeMutex(&m_SerialBusLock, 0);
     for (PVOID& owner : m_EngineOwner) owner = nullptr;
     KeInitializeSpinLock(&m_EngineLock);
     m_bTrackedDma = 0;

@@ -7,8 +7,10 @@
 // Locking, outermost first:
 //   the adapter's Lock/Unlock (a spin lock): multi-register steps that must not interleave (DMA
 //     start and stop, locked read-modify-writes, the AC'97 latch and receiver writes);
-//   the serial-bus lock (a spin lock of this object): one whole two-wire transaction, codec frame,
-//     receiver frame or AC'97 latch write, so that frames on the shared lines never interleave;
+//   the serial-bus lock (a mutex of this object, taken at PASSIVE_LEVEL): one whole two-wire
+//     transaction, codec frame, receiver frame or AC'97 latch write, so that frames on the shared
+//     lines never interleave; a bit-banged transaction of several milliseconds keeps no processor
+//     at DISPATCH_LEVEL;
 //   the interrupt-sync lock: each GPIO shadow update with its two port writes, and the whole codec
 //     frame, so that the interrupt routine (which drives line 13) never splits them.
 // Nothing here but WriteGpioFromIsr may run inside the interrupt routine.
@@ -211,7 +213,7 @@ public:
     UCHAR m_bGsifRunning;
 
     // The serial-bus lock (see the top of this file).
-    KSPIN_LOCK m_SerialBusLock;
+    KMUTEX m_SerialBusLock;
     // The engines' owners, and the lock that makes each claim one step.
     PVOID m_EngineOwner[kCardEngineCount];
     KSPIN_LOCK m_EngineLock;
@@ -244,8 +246,8 @@ private:
     BOOLEAN TwWriteLocked(UCHAR Address, const UCHAR* Data, ULONG Count, ULONG Delay);
     void ShiftSerialFrame(int SelectLine, ULONG Word, ULONG Bits, BOOLEAN InSync);
     BOOLEAN WaitEepromIdle();
-    void AcquireSerialBus(PKIRQL OldIrql) { KeAcquireSpinLock(&m_SerialBusLock, OldIrql); }
-    void ReleaseSerialBus(KIRQL OldIrql) { KeReleaseSpinLock(&m_SerialBusLock, OldIrql); }
+    void AcquireSerialBus() { KeWaitForSingleObject(&m_SerialBusLock, Executive, KernelMode, FALSE, nullptr); }
+    void ReleaseSerialBus() { KeReleaseMutex(&m_SerialBusLock, FALSE); }
 
     // The rate's code, rate mode, codec speed and S/PDIF status on the card (nothing for a rate
     // outside the table); the caller has checked that the rate may be set.

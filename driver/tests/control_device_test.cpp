@@ -4,6 +4,7 @@
 
 #include "adapter.h"
 #include "driver_fixture.h"
+#include "pf/execution_times.h"
 #include "wave_miniport.h"
 
 namespace drivertest {
@@ -235,6 +236,31 @@ TEST_F(ControlDeviceTest, BackToTheInternalClockTheCardRunsAtTheReportedRate) {
         EXPECT_EQ(card.Peek(pf::card::Bank::MultiTrack, 0x01, 1), 0u);
         EXPECT_EQ(card.SampleRate(), 48000u);
     }
+    CloseHandle(h);
+}
+
+// The control path keeps no processor at DISPATCH_LEVEL or above for long: the requests that run
+// the bit-banged buses (line-input and digital-input sources, levels, the AC'97 write) leave the
+// driver's longest stretch, ISR and DPC under 500 us of machine time.
+TEST_F(ControlDeviceTest, ControlRequestsKeepTheDriverBelowDispatchLevelButBriefly) {
+    HANDLE h = Open();
+    pf::ResetExecutionTimes();
+    BOOL ok;
+    for (ULONG source = 0; source < 4; ++source) {
+        CardRequest(h, ICEAPI_LINEINSOURCE, 1, 1, 0, source, &ok);
+        EXPECT_TRUE(ok);
+    }
+    for (ULONG source : {2u, 0u}) CardRequest(h, ICEAPI_DIGINSOURCE, 1, 1, 0, source, &ok);
+    CardRequest(h, ICEAPI_OUTVOLUME, 1, 1, 0x40003, 90, &ok);
+    CardRequest(h, ICEAPI_FRONTJACK, 1, 1, 0, 1, &ok);
+    ULONG word = (0x10u << 16) | 0x0404;
+    Send(h, ICEAPI_AC97WRITE, &word, sizeof word, nullptr, 0);
+    Sleep(300);  // a poll-thread turn with its save
+    const pf::DriverExecutionTimes driver = pf::ExecutionTimesOf(pf::DriverOfCode(reinterpret_cast<const void*>(&DispatchDeviceControl)));
+    EXPECT_GT(driver.longestElevated, 0) << "the driver's own spin locks were measured";
+    EXPECT_LT(driver.longestElevated, 5000) << "100 ns units";
+    EXPECT_LT(driver.longestIsr, 5000);
+    EXPECT_LT(driver.longestDpc, 5000);
     CloseHandle(h);
 }
 

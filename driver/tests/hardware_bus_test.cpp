@@ -146,7 +146,7 @@ struct RemoteReader {
     std::vector<UCHAR> got;
 };
 
-TEST_F(HardwareBusTest, BusesStayWellFormedWithADispatchLevelReaderAndTheInterruptRoutine) {
+TEST_F(HardwareBusTest, BusesStayWellFormedWithTheRemoteReaderAndTheInterruptRoutine) {
     rig.Start();
     rig.ClearLogs();
     constexpr int kCommands = 40, kRounds = 24;
@@ -159,13 +159,11 @@ TEST_F(HardwareBusTest, BusesStayWellFormedWithADispatchLevelReaderAndTheInterru
     auto& sched = pf::CurrentKernel().Sched();
     RemoteReader reader{rig.hw, kCommands, {}};
     pf::SimThread* remote = sched.StartThread("remote reader", true, [&reader] {
-        KIRQL old;
-        KeRaiseIrql(DISPATCH_LEVEL, &old);  // as the remote DPC runs
+        // As the poll thread reads each remote byte, at PASSIVE_LEVEL.
         for (int i = 0; i < reader.reads; ++i) {
             reader.hw->ReadRemoteByte();
             reader.got.push_back(reader.hw->m_bRemoteCmd);
         }
-        KeLowerIrql(old);
     });
     std::atomic<bool> writersDone{false};
     pf::SimThread* isr = sched.StartThread("interrupt routine", true, [&] {
