@@ -41,6 +41,8 @@ TEST(CStringTest, FormatFollowsTheWindowsPrintfRulesOfTheBuild) {
          [](CString& s) { s.Format(_T("%I64d %lld %ld %hd %I64X"), 1LL << 40, -1LL, LONG(-2), 70000, 0xFEDCBA9876543210ULL); },
          _T("1099511627776 -1 -2 4464 FEDCBA9876543210")},
         {"fixed point", [](CString& s) { s.Format(_T("%5.3f|%3.0f|%.2f"), 3.14159, 7.0, -0.5); }, _T("3.142|  7|-0.50")},
+        {"fixed point ties round away from zero, as the Windows CRT rounds them",
+         [](CString& s) { s.Format(_T("%3.0f|%.2f|%.0f|%.1f"), 2.5, 0.125, -0.5, 0.25); }, _T("  3|0.13|-1|0.3")},
         {"star width, %% and a null string", [](CString& s) { s.Format(_T("%*d|%%|%s"), 4, 42, static_cast<LPCTSTR>(nullptr)); },
          _T("  42|%|(null)")},
     };

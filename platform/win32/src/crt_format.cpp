@@ -1,6 +1,7 @@
 // The printf engine behind the wide and 8-bit CRT functions (rules in crt_wide.h). Numbers are
 // formatted by the C library's 8-bit snprintf from a rebuilt conversion (its output is ASCII);
 // strings and characters are converted and padded here.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,19 @@ std::string NumberConversion(const Spec& spec, const char* length, char type) {
     if (spec.width >= 0) c += std::to_string(spec.width);
     if (spec.precision >= 0) c += "." + std::to_string(spec.precision);
     return c + length + type;
+}
+
+// The Windows CRT rounds a fixed-point value lying exactly halfway between two results away from
+// zero ("%.0f" of 2.5 is "3"); the C library rounds such a tie to even. A tie is nudged by one unit
+// in the last place, so that the C library rounds it the Windows way.
+double AwayFromZeroOnTies(double v, int precision) {
+    if (precision < 0) precision = 6;
+    if (!std::isfinite(v) || precision > 300) return v;
+    std::string exact = Snprintf("%." + std::to_string(precision + 48) + "f", v);
+    std::size_t point = exact.find('.');
+    if (point == std::string::npos || exact[point + 1 + std::size_t(precision)] != '5') return v;
+    if (exact.find_first_not_of('0', point + 2 + std::size_t(precision)) != std::string::npos) return v;
+    return std::nextafter(v, v < 0 ? -HUGE_VAL : HUGE_VAL);
 }
 
 template <typename CharT> std::basic_string<CharT> Format(const CharT* format, va_list args) {
@@ -136,6 +150,8 @@ template <typename CharT> std::basic_string<CharT> Format(const CharT* format, v
                 break;
             }
             case 'f':
+                AppendAscii(out, Snprintf(NumberConversion(spec, "", 'f'), AwayFromZeroOnTies(va_arg(args, double), spec.precision)));
+                break;
             case 'e':
             case 'E':
             case 'g':
