@@ -25,10 +25,16 @@ bool EnterCard(IAdapterCore* adapter) {
 
 void RemoveCard(IAdapterCore* adapter) {
     LockCardTable();
-    for (IAdapterCore*& card : g_Driver.Cards) {
-        if (card != adapter) continue;
-        card = nullptr;
+    for (ULONG slot = 0; slot < ICEAPI_MAX_CARDS; ++slot) {
+        if (g_Driver.Cards[slot] != adapter) continue;
+        g_Driver.Cards[slot] = nullptr;
         --g_Driver.CardCount;
+        // No new request finds the card now; those already on it end first.
+        while (g_Driver.InUse[slot]) {
+            UnlockCardTable();
+            KeWaitForSingleObject(&g_Driver.UseEnded, Executive, KernelMode, FALSE, nullptr);
+            LockCardTable();
+        }
         break;
     }
     if (g_Driver.FirstCard == adapter) g_Driver.FirstCard = LowestNumberedCard();
@@ -44,4 +50,20 @@ void UnlockCardTable() { KeReleaseMutex(&g_Driver.CardTableLock, FALSE); }
 IAdapterCore* CardFromNumber(ULONG number) {
     if (number == 0 || number > ICEAPI_MAX_CARDS) return nullptr;
     return g_Driver.Cards[number - 1];
+}
+
+ULONG BeginCardUse(IAdapterCore* adapter) {
+    for (ULONG slot = 0; slot < ICEAPI_MAX_CARDS; ++slot) {
+        if (g_Driver.Cards[slot] != adapter) continue;
+        ++g_Driver.InUse[slot];
+        return slot;
+    }
+    return ICEAPI_MAX_CARDS;
+}
+
+void EndCardUse(ULONG slot) {
+    if (slot >= ICEAPI_MAX_CARDS) return;
+    LockCardTable();
+    if (--g_Driver.InUse[slot] == 0) KeSetEvent(&g_Driver.UseEnded, IO_NO_INCREMENT, FALSE);
+    UnlockCardTable();
 }

@@ -13,7 +13,9 @@ struct DriverGlobals {
     ULONG NumbersGiven;                   // card numbers handed out since the table was last empty
     IAdapterCore* FirstCard;              // the lowest-numbered card present; the ASIO requests use it
     PIRP HeldRemoteWait;                  // the held ICEAPI_WAITREMOTECMD, guarded by the cancel spin lock
-    KMUTEX CardTableLock;                 // held while a request uses a card, and while one leaves
+    KMUTEX CardTableLock;                 // held while a request finds a card, and while one leaves
+    ULONG InUse[ICEAPI_MAX_CARDS];        // card requests running on the card in each slot
+    KEVENT UseEnded;                      // set when a slot's last card request ends
 };
 
 extern DriverGlobals g_Driver;
@@ -27,9 +29,14 @@ bool EnterCard(IAdapterCore* adapter);
 // numbers, and the first card becomes the lowest-numbered card left.
 void RemoveCard(IAdapterCore* adapter);
 
-// Card requests hold the table lock from finding the card to their reply, so that a card that
-// leaves meanwhile is never used after it went.
+// The table lock is held while a request finds its card; a card request then marks the card in
+// use (BeginCardUse) and runs without the lock, so that the ASIO requests, which take the lock on
+// every period, never wait behind a control request. A card that leaves waits in RemoveCard until
+// the requests on it have ended.
 void LockCardTable();
 void UnlockCardTable();
 // The adapter of card number `number`, or null when no card has that number now. Table lock held.
 IAdapterCore* CardFromNumber(ULONG number);
+// Marks the card in use (table lock held) and gives its slot; EndCardUse (without the lock) ends it.
+ULONG BeginCardUse(IAdapterCore* adapter);
+void EndCardUse(ULONG slot);

@@ -185,6 +185,10 @@ NTSTATUS CardRequest(const CardRow& row, PIRP irp, ULONG inLength, ULONG outLeng
         UnlockCardTable();
         return Complete(irp, g_Driver.CardCount ? STATUS_INVALID_PARAMETER : STATUS_NO_SUCH_DEVICE, 0);
     }
+    // The request runs on the card without the table lock (a line-input source set takes
+    // milliseconds of bus traffic); the card stays until it has ended.
+    const ULONG slot = BeginCardUse(adapter);
+    UnlockCardTable();
     CCardHardware* hw = adapter->GetHardware();
     NTSTATUS status = STATUS_SUCCESS;
     ULONG_PTR information = 0;
@@ -203,7 +207,7 @@ NTSTATUS CardRequest(const CardRow& row, PIRP irp, ULONG inLength, ULONG outLeng
         status = RunCardControl(row.code, adapter, hw, request);
         information = kRequestBytes;
     }
-    UnlockCardTable();
+    EndCardUse(slot);
     return Complete(irp, status, information);
 }
 

@@ -39,6 +39,7 @@ extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryP
     NTSTATUS status = PcInitializeAdapterDriver(driver, registryPath, AddDevice);
     if (!NT_SUCCESS(status)) return status;
     KeInitializeMutex(&g_Driver.CardTableLock, 0);
+    KeInitializeEvent(&g_Driver.UseEnded, SynchronizationEvent, FALSE);
     g_Driver.SavedDeviceControl = driver->MajorFunction[IRP_MJ_DEVICE_CONTROL];
     driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = DispatchDeviceControl;
     for (UCHAR major : {IRP_MJ_CREATE, IRP_MJ_CLOSE, IRP_MJ_READ, IRP_MJ_WRITE, IRP_MJ_SHUTDOWN, IRP_MJ_CLEANUP})
