@@ -53,14 +53,23 @@ const std::vector<Span>& SpansAt(const std::vector<Band>& bands, size_t& cursor,
 // and the caller mirrors the top half to the bottom half, so the corner pixel (0,0) of any
 // ellipse of 3 pixels or more is outside.
 LONG EllipseInset(LONG w, LONG h, LONG row) {
-    int64_t w2 = int64_t(w) * w, h2 = int64_t(h) * h;
-    int64_t dy = 2 * int64_t(row) + 1 - h;
-    int64_t rest = w2 * h2 - dy * dy * w2;
-    for (LONG x = 0; x <= w / 2; ++x) {
-        int64_t dx = 2 * int64_t(x) + 1 - w;
-        if (dx * dx * h2 <= rest) return x;
-    }
-    return -1;  // the row is outside altogether
+    // 128-bit products: the sides of a region may be as long as a LONG allows.
+    using Wide = __int128;
+    Wide w2 = Wide(w) * w, h2 = Wide(h) * h;
+    Wide dy = 2 * Wide(row) + 1 - h;
+    Wide rest = w2 * h2 - dy * dy * w2;
+    if (rest < 0) return -1;  // the row is outside altogether
+    auto inside = [&](LONG x) {
+        Wide dx = 2 * Wide(x) + 1 - w;
+        return dx * dx * h2 <= rest;
+    };
+    // The smallest x with |2x + 1 - w| <= sqrt(rest / h^2): estimated in floating point, then
+    // settled exactly.
+    double t = std::sqrt(double(rest) / double(h2));
+    LONG x = std::clamp<LONG>(LONG(std::ceil((double(w) - 1.0 - t) / 2.0)), 0, w / 2);
+    while (x > 0 && inside(x - 1)) --x;
+    while (x <= w / 2 && !inside(x)) ++x;
+    return x <= w / 2 ? x : -1;
 }
 
 }  // namespace

@@ -144,7 +144,10 @@ void DrawClosedShape(DeviceContext& dc, RECT logical, Area&& area) {
         LONG grow = w / 2;  // centred on the one-pixel outline
         outer = RECT{r.left - grow, r.top - grow, r.right + (w - 1 - grow), r.bottom + (w - 1 - grow)};
     }
-    Region outerArea = area(outer);
+    // Only what lies near the clip matters; a margin of the pen's width keeps the edge true.
+    RECT reach = dc.Clip().Box();
+    reach = RECT{reach.left - w - 1, reach.top - w - 1, reach.right + w + 1, reach.bottom + w + 1};
+    Region outerArea = area(outer).Intersected(reach);
     Region innerArea = outerArea.Eroded(w, w);
     FillShape(dc, innerArea);
     FillSurfaceRegion(dc, Region::Combine(outerArea, innerArea, RGN_DIFF), SolidPattern(pen.color),
