@@ -43,6 +43,9 @@ TEST(CStringTest, FormatFollowsTheWindowsPrintfRulesOfTheBuild) {
         {"fixed point", [](CString& s) { s.Format(_T("%5.3f|%3.0f|%.2f"), 3.14159, 7.0, -0.5); }, _T("3.142|  7|-0.50")},
         {"fixed point ties round away from zero, as the Windows CRT rounds them",
          [](CString& s) { s.Format(_T("%3.0f|%.2f|%.0f|%.1f"), 2.5, 0.125, -0.5, 0.25); }, _T("  3|0.13|-1|0.3")},
+        {"exponents have three digits",
+         [](CString& s) { s.Format(_T("%e|%11.2E|%-9.1e|%g|%010.2e|%+.0e"), 12345.678, -0.5, 1.0, 1e-5, 1.5, 2e100); },
+         _T("1.234568e+004| -5.00E-001|1.0e+000 |1e-005|01.50e+000|+2e+100")},
         {"star width, %% and a null string", [](CString& s) { s.Format(_T("%*d|%%|%s"), 4, 42, static_cast<LPCTSTR>(nullptr)); },
          _T("  42|%|(null)")},
     };

@@ -78,6 +78,23 @@ double AwayFromZeroOnTies(double v, int precision) {
     return std::nextafter(v, v < 0 ? -HUGE_VAL : HUGE_VAL);
 }
 
+// The Windows CRT writes an exponent with at least three digits ("1.0e+000"); the C library with
+// two. The number is formatted without its field width, widened, then padded as the flags say.
+std::string ThreeDigitExponent(const Spec& spec, char type, double v) {
+    Spec bare = spec;
+    bare.width = -1;
+    std::erase_if(bare.flags, [](char f) { return f == '-' || f == '0'; });
+    std::string text = Snprintf(NumberConversion(bare, "", type), v);
+    std::size_t e = text.find_last_of("eE");
+    if (e != std::string::npos && e + 4 == text.size() && (text[e + 1] == '+' || text[e + 1] == '-')) text.insert(e + 2, "0");
+    if (spec.width <= int(text.size())) return text;
+    std::size_t pad = std::size_t(spec.width) - text.size();
+    if (spec.flags.find('-') != std::string::npos) return text + std::string(pad, ' ');
+    if (spec.flags.find('0') == std::string::npos || !std::isfinite(v)) return std::string(pad, ' ') + text;
+    std::size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-' || text[0] == ' ') ? 1 : 0;
+    return text.insert(digits, pad, '0');
+}
+
 template <typename CharT> std::basic_string<CharT> Format(const CharT* format, va_list args) {
     constexpr bool kWide = std::is_same_v<CharT, WCHAR>;
     std::basic_string<CharT> out;
@@ -156,6 +173,8 @@ template <typename CharT> std::basic_string<CharT> Format(const CharT* format, v
             case 'E':
             case 'g':
             case 'G':
+                AppendAscii(out, ThreeDigitExponent(spec, char(type), va_arg(args, double)));
+                break;
             case 'a':
             case 'A':
                 AppendAscii(out, Snprintf(NumberConversion(spec, "", char(type)), va_arg(args, double)));
