@@ -81,7 +81,9 @@ NTSTATUS Reply(ULONG code, UCHAR* buffer, ULONG in, ULONG out, ULONG_PTR* inform
         *information = sizeof(ULONG);
         return STATUS_SUCCESS;
     default:
-        // A record reply: what was sent, with the configured Value.
+        // A record reply: what was sent (the rest of the reply zeroed, as it reports all of it),
+        // with the configured Value.
+        if (out > in) std::memset(buffer + in, 0, out - in);
         if (out >= offsetof(ICEAPI_REQUEST, Value) + sizeof(ULONG)) PutUlong(buffer, offsetof(ICEAPI_REQUEST, Value), r.value);
         *information = out;
         return STATUS_SUCCESS;

@@ -33,6 +33,17 @@ ACCESS_MASK MapGenericAccess(ACCESS_MASK access) {
     return mapped;
 }
 
+void DescribeBuffer(MDL* mdl, PVOID buffer, ULONG length) {
+    constexpr ULONG_PTR kPage = 4096;
+    const auto address = reinterpret_cast<ULONG_PTR>(buffer);
+    mdl->Size = CSHORT(sizeof(MDL));
+    mdl->MdlFlags = MDL_PAGES_LOCKED | MDL_MAPPED_TO_SYSTEM_VA;
+    mdl->StartVa = reinterpret_cast<PVOID>(address & ~(kPage - 1));
+    mdl->ByteOffset = ULONG(address & (kPage - 1));
+    mdl->ByteCount = length;
+    mdl->MappedSystemVa = buffer;
+}
+
 std::string DeviceName(PDEVICE_OBJECT device) {
     return ToU8(static_cast<DeviceRecord*>(device->PlatformObject)->name);
 }
@@ -45,16 +56,21 @@ bool FromUserMode() {
 // The system buffer of a buffered request, with the input captured into it. A user caller's buffers
 // are probed first, as Windows probes them: one that runs past its block, starts in the null page or
 // is not mapped readable (the output: writable) fails the request with an access violation before
-// it reaches the driver.
+// it reaches the driver. A direct request's output buffer is the device's input under
+// METHOD_IN_DIRECT: `outputWritable` false probes it for reading only.
+// The system buffer (`systemSize` bytes) is pool the driver finds as it was left, not zeroed:
+// bytes past the input carry a pattern, so a driver that reports more than it wrote hands back
+// visible garbage (which on Windows would be another request's leftovers).
 NTSTATUS CaptureBuffers(UserAddressSpace& memory, const void* input, ULONG inputLength, void* output,
-                        ULONG outputLength, std::vector<UCHAR>* systemBuffer) {
-    systemBuffer->assign(std::max(inputLength, outputLength), 0);
+                        ULONG outputLength, ULONG systemSize, bool outputWritable, std::vector<UCHAR>* systemBuffer) {
+    systemBuffer->assign(systemSize, kStaleSystemBufferByte);
     if (!FromUserMode()) {
         if (inputLength && input) std::memcpy(systemBuffer->data(), input, inputLength);
         return STATUS_SUCCESS;
     }
-    if (memory.Overruns(input, inputLength, false) || memory.Overruns(output, outputLength, true) ||
-        !memory.CopyFromUser(systemBuffer->data(), input, inputLength) || !memory.ProbeWritable(output, outputLength))
+    if (memory.Overruns(input, inputLength, false) || memory.Overruns(output, outputLength, outputWritable) ||
+        !memory.CopyFromUser(systemBuffer->data(), input, inputLength) ||
+        (outputWritable && !memory.ProbeWritable(output, outputLength)))
         return STATUS_ACCESS_VIOLATION;
     return STATUS_SUCCESS;
 }
@@ -337,10 +353,11 @@ NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULO
         ((access & FILE_WRITE_ACCESS) && !(file->granted & FILE_WRITE_DATA)))
         return STATUS_ACCESS_DENIED;
     const ULONG method = METHOD_FROM_CTL_CODE(code);
-    // Buffered (and, here, the direct methods too): one system buffer of max(in, out) bytes.
     std::vector<UCHAR> systemBuffer;
     if (method != METHOD_NEITHER) {
-        const NTSTATUS captured = CaptureBuffers(kernel_.UserMemory(), input, inputLength, output, outputLength, &systemBuffer);
+        const ULONG systemSize = method == METHOD_BUFFERED ? std::max(inputLength, outputLength) : inputLength;
+        const NTSTATUS captured = CaptureBuffers(kernel_.UserMemory(), input, inputLength, output, outputLength,
+                                                 systemSize, method != METHOD_IN_DIRECT, &systemBuffer);
         if (!NT_SUCCESS(captured)) return captured;
     }
     const bool synchronous = !file->overlapped;
@@ -362,13 +379,24 @@ NTSTATUS IoManager::DeviceControl(FileRecord* file, ULONG code, PVOID input, ULO
     if (method == METHOD_NEITHER) {
         stack->Parameters.DeviceIoControl.Type3InputBuffer = input;
         irp->UserBuffer = output;
-    } else {
+    } else if (method == METHOD_BUFFERED) {
+        // One system buffer of max(in, out) bytes, copied back on completion.
         context->systemBuffer = std::move(systemBuffer);
         irp->AssociatedIrp.SystemBuffer = context->systemBuffer.empty() ? nullptr : context->systemBuffer.data();
         irp->UserBuffer = output;
-        context->method = METHOD_BUFFERED;
         context->userOutput = output;
         context->userOutputLength = outputLength;
+    } else {
+        // Direct: the input goes through the system buffer, the output buffer is described by an
+        // MDL whose pages stay locked until the request completes; nothing is copied back.
+        context->systemBuffer = std::move(systemBuffer);
+        irp->AssociatedIrp.SystemBuffer = context->systemBuffer.empty() ? nullptr : context->systemBuffer.data();
+        irp->UserBuffer = output;
+        if (output && outputLength) {
+            context->mdl = std::make_unique<MDL>();
+            DescribeBuffer(context->mdl.get(), output, outputLength);
+            irp->MdlAddress = context->mdl.get();
+        }
     }
     std::unique_ptr<IssueContext> ownedForSync(synchronous ? context : nullptr);
     NTSTATUS status = IssueAndWait(file, irp, context, synchronous);
@@ -384,8 +412,8 @@ NTSTATUS IoManager::ReadWrite(FileRecord* file, UCHAR major, PVOID buffer, ULONG
                               PKEVENT resultEvent, std::shared_ptr<void> eventOwner) {
     std::vector<UCHAR> systemBuffer;
     const NTSTATUS captured = major == IRP_MJ_WRITE
-                                  ? CaptureBuffers(kernel_.UserMemory(), buffer, length, nullptr, 0, &systemBuffer)
-                                  : CaptureBuffers(kernel_.UserMemory(), nullptr, 0, buffer, length, &systemBuffer);
+                                  ? CaptureBuffers(kernel_.UserMemory(), buffer, length, nullptr, 0, length, true, &systemBuffer)
+                                  : CaptureBuffers(kernel_.UserMemory(), nullptr, 0, buffer, length, length, true, &systemBuffer);
     if (!NT_SUCCESS(captured)) return captured;
     const bool synchronous = !file->overlapped;
     if (!AcquireForRequest(file)) return STATUS_FILE_CLOSED;
@@ -431,7 +459,7 @@ void CancelAndDrain(Kernel& kernel, IoManager& io, SimThread* thread, Match matc
             if (!match(irp)) continue;
             pending = true;
             if (std::find(attempted.begin(), attempted.end(), irp) != attempted.end()) continue;
-            ++irp->PlatformRefs;
+            HoldIrp(irp);
             batch.push_back(irp);
         }
         if (!pending) return;
@@ -445,7 +473,7 @@ void CancelAndDrain(Kernel& kernel, IoManager& io, SimThread* thread, Match matc
         for (PIRP irp : batch) io.CancelIrp(irp);
         lk.lock();
         for (PIRP irp : batch) {
-            --irp->PlatformRefs;
+            ReleaseIrp(irp);
             attempted.push_back(irp);
         }
     }
@@ -467,3 +495,8 @@ void IoManager::ThreadEnding(SimThread* thread) {
 }
 
 }  // namespace pf
+
+PVOID MmGetSystemAddressForMdlSafe(PMDL mdl, ULONG) {
+    pf::RequireIrqlAtMost(DISPATCH_LEVEL, "MmGetSystemAddressForMdlSafe");
+    return mdl->MappedSystemVa;
+}

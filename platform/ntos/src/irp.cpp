@@ -3,6 +3,7 @@
 
 #include "pf/bugcheck.h"
 #include "pf/io_manager.h"
+#include "pf/irp_verifier.h"
 #include "pf/kernel.h"
 
 namespace pf {
@@ -11,6 +12,10 @@ namespace {
 constexpr std::size_t kCompletedIrpsKept = 256;
 constexpr NTSTATUS kMoreProcessingRequired = NTSTATUS_VALUE(0xC0000016);
 }  // namespace
+
+void HoldIrp(PIRP irp) { std::atomic_ref(irp->PlatformRefs).fetch_add(1); }
+void ReleaseIrp(PIRP irp) { std::atomic_ref(irp->PlatformRefs).fetch_sub(1); }
+LONG HoldCount(PIRP irp) { return std::atomic_ref(irp->PlatformRefs).load(); }
 
 PIRP IoManager::AllocateIrp(CCHAR stackSize) {
     if (stackSize < 1) stackSize = 1;
@@ -37,7 +42,7 @@ void IoManager::FreeIrp(PIRP irp) {
     irp->Type = 0;
     // Keep the block a while: a late completion or cancel of a freed IRP is then caught, not corrupting.
     completedIrps_.push_back(irp);
-    while (completedIrps_.size() > kCompletedIrpsKept && completedIrps_.front()->PlatformRefs == 0) {
+    while (completedIrps_.size() > kCompletedIrpsKept && HoldCount(completedIrps_.front()) == 0) {
         delete[] reinterpret_cast<UCHAR*>(completedIrps_.front());
         completedIrps_.pop_front();
     }
@@ -57,9 +62,15 @@ NTSTATUS IoManager::CallDriver(PDEVICE_OBJECT device, PIRP irp) {
     stack->DeviceObject = device;
     PDRIVER_DISPATCH dispatch = device->DriverObject->MajorFunction[stack->MajorFunction];
     const KIRQL before = KeGetCurrentIrql();
+    BeginDispatchAnswer(stack);
+    // The request may complete (and its issuer free it) before the dispatch routine returns: the
+    // hold keeps its memory for the answer's check.
+    HoldIrp(irp);
     NTSTATUS status = dispatch(device, irp);
     if (KeGetCurrentIrql() != before)
         BugCheck(IRQL_NOT_LESS_OR_EQUAL, "a dispatch routine returned at another IRQL", before, KeGetCurrentIrql());
+    RecordDispatchAnswer(irp, stack, status);
+    ReleaseIrp(irp);
     return status;
 }
 
@@ -79,6 +90,7 @@ void IoManager::CompleteRequest(PIRP irp, CCHAR) {
     while (irp->Tail.Overlay.CurrentStackLocation < bottom) {
         PIO_STACK_LOCATION stack = irp->Tail.Overlay.CurrentStackLocation;
         irp->PendingReturned = (stack->Control & SL_PENDING_RETURNED) != 0;
+        RecordLocationLeft(irp, stack);
         ++irp->CurrentLocation;
         ++irp->Tail.Overlay.CurrentStackLocation;
         if (!stack->CompletionRoutine) {
@@ -106,8 +118,10 @@ BOOLEAN IoManager::CancelIrp(PIRP irp) {
     KIRQL irql;
     IoAcquireCancelSpinLock(&irql);
     irp->Cancel = TRUE;
-    PDRIVER_CANCEL routine = irp->CancelRoutine;
-    irp->CancelRoutine = nullptr;
+    // One exchange, as Windows takes it: a driver that clears the routine with IoSetCancelRoutine
+    // (without the cancel lock) either gets it back and completes the request itself, or finds it
+    // gone and leaves the request to the cancel routine; never both.
+    PDRIVER_CANCEL routine = std::atomic_ref(irp->CancelRoutine).exchange(nullptr);
     if (!routine) {
         IoReleaseCancelSpinLock(irql);
         return FALSE;

@@ -90,8 +90,11 @@ TEST_F(IoTest, CancelIoAndTheEndOfTheThreadCancelHeldRequests) {
 }
 
 // Issuer threads hold requests while the main thread completes them and each issuer cancels its
-// own at once: every request ends exactly once, either completed or cancelled.
+// own at once: every request ends exactly once, either completed or cancelled, whether the driver
+// takes the cancel routine under the cancel spin lock or (every other round) with
+// IoSetCancelRoutine alone.
 TEST_F(IoTest, CompletionRacingCancellationEndsEachRequestExactlyOnce) {
+
     constexpr int kRounds = 200;
     constexpr int kIssuers = 4;
     struct Issuer {
@@ -122,7 +125,8 @@ TEST_F(IoTest, CompletionRacingCancellationEndsEachRequestExactlyOnce) {
         ULONG n;
         DWORD bytes;
         while (true) {
-            DeviceIoControl(completer, IOCTL_TEST_COMPLETE_HELD, nullptr, 0, &n, sizeof n, &bytes, nullptr);
+            DeviceIoControl(completer, round % 2 ? IOCTL_TEST_COMPLETE_HELD_LOCKLESS : IOCTL_TEST_COMPLETE_HELD,
+                            nullptr, 0, &n, sizeof n, &bytes, nullptr);
             if (WaitForMultipleObjects(DWORD(threads.size()), threads.data(), TRUE, 1) == WAIT_OBJECT_0) break;
         }
         for (HANDLE t : threads) CloseHandle(t);
@@ -163,6 +167,68 @@ TEST_F(IoTest, BufferedCopyBackFollowsTheStatus) {
         for (DWORD i = 0; i < sizeof out; ++i) EXPECT_EQ(out[i], i < c.bytesCopied ? 0xAB : 0x11) << i;
     }
     CloseHandle(h);
+}
+
+// The system buffer is not zeroed past the input: a driver that reports bytes it never wrote
+// hands back the pattern that stands for another request's leftovers.
+TEST_F(IoTest, BytesADriverReportsButNeverWroteAreNotZeros) {
+    HANDLE h = Open();
+    const UCHAR in[3] = {1, 2, 3};
+    UCHAR out[8] = {};
+    DWORD bytes = 0;
+    ASSERT_TRUE(DeviceIoControl(h, IOCTL_TEST_REPORT_UNWRITTEN, const_cast<UCHAR*>(in), sizeof in, out, sizeof out,
+                                &bytes, nullptr));
+    ASSERT_EQ(bytes, sizeof out);
+    for (DWORD i = 0; i < sizeof out; ++i) EXPECT_EQ(out[i], i < sizeof in ? in[i] : pf::kStaleSystemBufferByte) << i;
+    CloseHandle(h);
+}
+
+// METHOD_OUT_DIRECT and METHOD_IN_DIRECT: the output buffer reaches the driver through an MDL,
+// written (read) in place; an IN_DIRECT buffer needs only to be readable.
+TEST_F(IoTest, DirectRequestsDescribeTheOutputBufferWithAnMdl) {
+    HANDLE h = Open();
+    auto* buffer = static_cast<UCHAR*>(HeapAlloc(GetProcessHeap(), 0, 6000));  // spans a page boundary
+    UCHAR fill = 0x3C;
+    DWORD bytes = 0;
+    ASSERT_TRUE(DeviceIoControl(h, IOCTL_TEST_DIRECT_FILL, &fill, 1, buffer, 6000, &bytes, nullptr));
+    EXPECT_EQ(bytes, 6000u);
+    EXPECT_EQ(buffer[0], 0x3C);
+    EXPECT_EQ(buffer[5999], 0x3C);
+
+    for (int i = 0; i < 16; ++i) buffer[i] = UCHAR(i);
+    EXPECT_TRUE(DeviceIoControl(h, IOCTL_TEST_DIRECT_SUM, nullptr, 0, buffer, 16, &bytes, nullptr));
+    EXPECT_EQ(bytes, 120u);
+    auto* readOnly = VirtualAlloc(nullptr, 16, MEM_COMMIT | MEM_RESERVE, PAGE_READONLY);
+    EXPECT_TRUE(DeviceIoControl(h, IOCTL_TEST_DIRECT_SUM, nullptr, 0, readOnly, 16, &bytes, nullptr));
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_FALSE(DeviceIoControl(h, IOCTL_TEST_DIRECT_FILL, &fill, 1, readOnly, 16, &bytes, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOACCESS)) << "an OUT_DIRECT buffer must be writable";
+    VirtualFree(readOnly, 0, MEM_RELEASE);
+    HeapFree(GetProcessHeap(), 0, buffer);
+    CloseHandle(h);
+}
+
+// A dispatch routine's answer must agree with what it did to the request.
+TEST_F(IoTest, ADispatchAnswerThatDisagreesWithTheRequestIsABugCheck) {
+    const struct {
+        TestMisanswer kind;
+        const char* message;
+    } cases[] = {
+        {kPendingWithoutMark, "returned STATUS_PENDING without marking the IRP pending"},
+        {kMarkedButNotPending, "marked the IRP pending but returned 0x00000000 instead of STATUS_PENDING"},
+        {kOtherThanCompleted, "returned 0xC0000001 but its request completed with 0x00000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DEATH(
+            {
+                HANDLE h = Open();
+                ULONG kind = c.kind;
+                DWORD bytes;
+                DeviceIoControl(h, IOCTL_TEST_MISANSWER, &kind, sizeof kind, nullptr, 0, &bytes, nullptr);
+            },
+            std::string("DRIVER_VERIFIER_IOMANAGER_VIOLATION.*IRP_MJ_DEVICE_CONTROL dispatch routine of "
+                        "\\\\Driver\\\\PfTest ") + c.message);
+    }
 }
 
 TEST_F(IoTest, NeitherBufferedRequestsProbeTheUserRange) {

@@ -12,7 +12,7 @@ constexpr ULONG kMaxHeld = 64;
 
 struct DriverState {
     PDEVICE_OBJECT device = nullptr;
-    PIRP held[kMaxHeld] = {};
+    std::atomic<PIRP> held[kMaxHeld] = {};
     std::atomic<ULONG> completed{0};
     std::atomic<ULONG> cancelled{0};
 };
@@ -20,15 +20,17 @@ DriverState g_state;
 
 ULONG HeldCountLocked() {
     ULONG n = 0;
-    for (PIRP irp : g_state.held)
-        if (irp) ++n;
+    for (const auto& irp : g_state.held)
+        if (irp.load()) ++n;
     return n;
 }
 
 void CancelHeld(PDEVICE_OBJECT, PIRP irp) {
     // Called with the cancel spin lock held.
-    for (PIRP& slot : g_state.held)
-        if (slot == irp) slot = nullptr;
+    for (auto& slot : g_state.held) {
+        PIRP expected = irp;
+        slot.compare_exchange_strong(expected, nullptr);
+    }
     IoReleaseCancelSpinLock(irp->CancelIrql);
     irp->IoStatus.Status = STATUS_CANCELLED;
     irp->IoStatus.Information = 0;
@@ -39,9 +41,9 @@ void CancelHeld(PDEVICE_OBJECT, PIRP irp) {
 NTSTATUS Hold(PIRP irp) {
     KIRQL irql;
     IoAcquireCancelSpinLock(&irql);
-    PIRP* slot = nullptr;
-    for (PIRP& s : g_state.held)
-        if (!s) {
+    std::atomic<PIRP>* slot = nullptr;
+    for (auto& s : g_state.held)
+        if (!s.load()) {
             slot = &s;
             break;
         }
@@ -54,23 +56,42 @@ NTSTATUS Hold(PIRP irp) {
         IoCompleteRequest(irp, IO_NO_INCREMENT);
         return status;
     }
-    *slot = irp;
     IoMarkIrpPending(irp);
     IoSetCancelRoutine(irp, CancelHeld);
+    *slot = irp;  // published with its cancel routine set, for the lockless completer
     IoReleaseCancelSpinLock(irql);
     return STATUS_PENDING;
 }
+
+ULONG CompleteTaken(PIRP* taken, ULONG n);
 
 ULONG CompleteHeld() {
     PIRP taken[kMaxHeld];
     ULONG n = 0;
     KIRQL irql;
     IoAcquireCancelSpinLock(&irql);
-    for (PIRP& slot : g_state.held) {
-        if (slot && IoSetCancelRoutine(slot, nullptr)) taken[n++] = slot;
-        slot = nullptr;  // a request whose cancel routine already ran is the canceller's
+    for (auto& slot : g_state.held) {
+        PIRP irp = slot.exchange(nullptr);
+        if (irp && IoSetCancelRoutine(irp, nullptr)) taken[n++] = irp;
+        // a request whose cancel routine already ran is the canceller's
     }
     IoReleaseCancelSpinLock(irql);
+    return CompleteTaken(taken, n);
+}
+
+// Without the cancel lock: whoever takes the cancel routine (this exchange or IoCancelIrp's)
+// completes the request.
+ULONG CompleteHeldLockless() {
+    PIRP taken[kMaxHeld];
+    ULONG n = 0;
+    for (auto& slot : g_state.held) {
+        PIRP irp = slot.exchange(nullptr);
+        if (irp && IoSetCancelRoutine(irp, nullptr)) taken[n++] = irp;
+    }
+    return CompleteTaken(taken, n);
+}
+
+ULONG CompleteTaken(PIRP* taken, ULONG n) {
     for (ULONG i = 0; i < n; ++i) {
         taken[i]->IoStatus.Status = STATUS_SUCCESS;
         taken[i]->IoStatus.Information = 0;
@@ -87,6 +108,18 @@ NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
     return status;
 }
 
+NTSTATUS Misanswer(PIRP irp) {
+    const auto& p = IoGetCurrentIrpStackLocation(irp)->Parameters.DeviceIoControl;
+    const ULONG kind = p.InputBufferLength >= sizeof(ULONG) ? *static_cast<ULONG*>(irp->AssociatedIrp.SystemBuffer) : 0;
+    if (kind == kMarkedButNotPending) IoMarkIrpPending(irp);
+    Complete(irp, STATUS_SUCCESS, 0);
+    switch (kind) {
+    case kPendingWithoutMark: return STATUS_PENDING;
+    case kOtherThanCompleted: return STATUS_UNSUCCESSFUL;
+    default: return STATUS_SUCCESS;
+    }
+}
+
 NTSTATUS DispatchCreateClose(PDEVICE_OBJECT, PIRP irp) { return Complete(irp, STATUS_SUCCESS, 0); }
 
 // The handle's cleanup ends the requests it still holds, as a driver must.
@@ -96,10 +129,10 @@ NTSTATUS DispatchCleanup(PDEVICE_OBJECT, PIRP irp) {
     ULONG n = 0;
     KIRQL irql;
     IoAcquireCancelSpinLock(&irql);
-    for (PIRP& slot : g_state.held) {
-        if (!slot || IoGetCurrentIrpStackLocation(slot)->FileObject != file) continue;
-        if (IoSetCancelRoutine(slot, nullptr)) taken[n++] = slot;
-        slot = nullptr;
+    for (auto& slot : g_state.held) {
+        PIRP irp = slot.load();
+        if (!irp || IoGetCurrentIrpStackLocation(irp)->FileObject != file) continue;
+        if (slot.compare_exchange_strong(irp, nullptr) && IoSetCancelRoutine(irp, nullptr)) taken[n++] = irp;
     }
     IoReleaseCancelSpinLock(irql);
     for (ULONG i = 0; i < n; ++i) {
@@ -115,8 +148,9 @@ NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT, PIRP irp) {
     switch (p.IoControlCode) {
     case IOCTL_TEST_HOLD:
         return Hold(irp);
-    case IOCTL_TEST_COMPLETE_HELD: {
-        ULONG n = CompleteHeld();
+    case IOCTL_TEST_COMPLETE_HELD:
+    case IOCTL_TEST_COMPLETE_HELD_LOCKLESS: {
+        ULONG n = p.IoControlCode == IOCTL_TEST_COMPLETE_HELD ? CompleteHeld() : CompleteHeldLockless();
         if (p.OutputBufferLength < sizeof(ULONG)) return Complete(irp, STATUS_SUCCESS, 0);
         *static_cast<ULONG*>(irp->AssociatedIrp.SystemBuffer) = n;
         return Complete(irp, STATUS_SUCCESS, sizeof(ULONG));
@@ -153,6 +187,24 @@ NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT, PIRP irp) {
         IoCompleteRequest(irp, IO_NO_INCREMENT);
         IoCompleteRequest(irp, IO_NO_INCREMENT);
         return STATUS_SUCCESS;
+    case IOCTL_TEST_MISANSWER:
+        return Misanswer(irp);
+    case IOCTL_TEST_REPORT_UNWRITTEN:
+        return Complete(irp, STATUS_SUCCESS, p.OutputBufferLength);
+    case IOCTL_TEST_DIRECT_FILL: {
+        if (!irp->MdlAddress || p.InputBufferLength < 1) return Complete(irp, STATUS_INVALID_PARAMETER, 0);
+        const ULONG count = MmGetMdlByteCount(irp->MdlAddress);
+        RtlFillMemory(MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority), count,
+                      *static_cast<UCHAR*>(irp->AssociatedIrp.SystemBuffer));
+        return Complete(irp, STATUS_SUCCESS, count);
+    }
+    case IOCTL_TEST_DIRECT_SUM: {
+        if (!irp->MdlAddress) return Complete(irp, STATUS_INVALID_PARAMETER, 0);
+        auto* bytes = static_cast<const UCHAR*>(MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority));
+        ULONG sum = 0;
+        for (ULONG i = 0; i < MmGetMdlByteCount(irp->MdlAddress); ++i) sum += bytes[i];
+        return Complete(irp, STATUS_SUCCESS, sum);
+    }
     case IOCTL_TEST_LEAK_POOL:
         ExAllocatePoolWithTag(NonPagedPool, 64, PoolTag("Leak"));
         return Complete(irp, STATUS_SUCCESS, 0);
@@ -174,7 +226,7 @@ void Unload(PDRIVER_OBJECT) {
 NTSTATUS HeldRequestDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING) {
     g_state.completed = 0;
     g_state.cancelled = 0;
-    for (PIRP& slot : g_state.held) slot = nullptr;
+    for (auto& slot : g_state.held) slot = nullptr;
     driver->MajorFunction[IRP_MJ_CREATE] = DispatchCreateClose;
     driver->MajorFunction[IRP_MJ_CLOSE] = DispatchCreateClose;
     driver->MajorFunction[IRP_MJ_CLEANUP] = DispatchCleanup;

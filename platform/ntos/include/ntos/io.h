@@ -151,11 +151,35 @@ struct IO_STACK_LOCATION {
     PFILE_OBJECT FileObject;
     PIO_COMPLETION_ROUTINE CompletionRoutine;
     PVOID Context;
+    // The layer's record of this location's dispatch answer and of the IRP as its completion left
+    // the location; the I/O manager checks the two against each other (pf/irp_verifier.h).
+    NTSTATUS PlatformReturnedStatus;
+    NTSTATUS PlatformLeftStatus;
+    BOOLEAN PlatformLeftPending;
+    LONG PlatformAnswerState;
 };
 using PIO_STACK_LOCATION = IO_STACK_LOCATION*;
 
-struct MDL;
+// A memory descriptor list: the I/O manager describes a direct request's output buffer with one,
+// its pages probed and locked for the life of the request.
+struct MDL {
+    MDL* Next;
+    CSHORT Size;
+    CSHORT MdlFlags;
+    PVOID MappedSystemVa;
+    PVOID StartVa;
+    ULONG ByteCount;
+    ULONG ByteOffset;
+};
 using PMDL = MDL*;
+#define MDL_MAPPED_TO_SYSTEM_VA 0x0001
+#define MDL_PAGES_LOCKED 0x0002
+
+enum MM_PAGE_PRIORITY { LowPagePriority = 0, NormalPagePriority = 16, HighPagePriority = 32 };
+// A system address for the buffer an MDL describes.
+PVOID MmGetSystemAddressForMdlSafe(PMDL Mdl, ULONG Priority);
+inline ULONG MmGetMdlByteCount(PMDL Mdl) { return Mdl->ByteCount; }
+inline PVOID MmGetMdlVirtualAddress(PMDL Mdl) { return static_cast<UCHAR*>(Mdl->StartVa) + Mdl->ByteOffset; }
 
 struct IRP {
     CSHORT Type;

@@ -54,6 +54,7 @@ struct IssueContext {
     PVOID userOutput = nullptr;
     ULONG userOutputLength = 0;
     std::vector<UCHAR> systemBuffer;
+    std::unique_ptr<MDL> mdl;                // a direct request's output buffer
     IO_STATUS_BLOCK* resultBlock = nullptr;  // the issuer's status block (OVERLAPPED, or a local)
     PKEVENT resultEvent = nullptr;           // set on completion
     std::shared_ptr<void> resultEventOwner;  // keeps the issuer's event alive until it is set
@@ -63,6 +64,15 @@ struct IssueContext {
 
 // The identity a program opens devices with; checked against a device's security descriptor.
 enum class Caller { System, Administrator, InteractiveUser, Network };
+
+// What a system buffer holds past the caller's input when the driver gets it.
+inline constexpr UCHAR kStaleSystemBufferByte = 0xE5;
+
+// Holds on an IRP's memory (IRP::PlatformRefs): a freed IRP is not released while a hold remains,
+// so the layer may still read it after its completion (a canceller, a dispatch answer's check).
+void HoldIrp(PIRP irp);
+void ReleaseIrp(PIRP irp);
+LONG HoldCount(PIRP irp);
 
 // Frees a device object whose last reference is gone (or that had none at IoDeleteDevice).
 void FreeDeviceObject(PDEVICE_OBJECT device);

@@ -23,6 +23,26 @@ inline constexpr ULONG IOCTL_TEST_COMPLETE_TWICE = CTL_CODE(kTestDeviceType, 0x8
 // Allocates pool it never frees (a leak the unload check must catch).
 inline constexpr ULONG IOCTL_TEST_LEAK_POOL = CTL_CODE(kTestDeviceType, 0x807, METHOD_BUFFERED, FILE_ANY_ACCESS);
 
+// Completes every held request as IOCTL_TEST_COMPLETE_HELD does, but takes each from its cancel
+// routine with IoSetCancelRoutine alone, without the cancel spin lock (a correct driver's way).
+inline constexpr ULONG IOCTL_TEST_COMPLETE_HELD_LOCKLESS =
+    CTL_CODE(kTestDeviceType, 0x808, METHOD_BUFFERED, FILE_ANY_ACCESS);
+// Input: a TestMisanswer. The dispatch routine breaks one rule of a dispatch routine's answer.
+inline constexpr ULONG IOCTL_TEST_MISANSWER = CTL_CODE(kTestDeviceType, 0x809, METHOD_BUFFERED, FILE_ANY_ACCESS);
+enum TestMisanswer : ULONG {
+    kPendingWithoutMark = 1,    // completes the request, returns STATUS_PENDING, never marks it
+    kMarkedButNotPending = 2,   // marks it pending, completes it, returns STATUS_SUCCESS
+    kOtherThanCompleted = 3,    // completes it with STATUS_SUCCESS, returns STATUS_UNSUCCESSFUL
+};
+// Writes nothing and reports the whole output buffer as written.
+inline constexpr ULONG IOCTL_TEST_REPORT_UNWRITTEN =
+    CTL_CODE(kTestDeviceType, 0x80A, METHOD_BUFFERED, FILE_ANY_ACCESS);
+// Direct output: the input is a byte that the driver writes over the MDL's whole buffer; the
+// information is the byte count the MDL describes.
+inline constexpr ULONG IOCTL_TEST_DIRECT_FILL = CTL_CODE(kTestDeviceType, 0x80B, METHOD_OUT_DIRECT, FILE_ANY_ACCESS);
+// Direct input: the information is the sum of the bytes of the buffer the MDL describes.
+inline constexpr ULONG IOCTL_TEST_DIRECT_SUM = CTL_CODE(kTestDeviceType, 0x80C, METHOD_IN_DIRECT, FILE_ANY_ACCESS);
+
 NTSTATUS HeldRequestDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 
 // How many requests the driver completed, cancelled and still holds.
