@@ -7,7 +7,42 @@
 #include "pf/kernel.h"
 #include "ntos/ex.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define PF_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define PF_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define PF_POISON(address, size) ((void)(address), (void)(size))
+#define PF_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace pf {
+
+namespace {
+
+// Every block ends in a guard of at least 16 bytes, up to the next 16-byte boundary: filled with a
+// pattern that is checked when the block is freed (the special pool's idea), and poisoned for
+// AddressSanitizer, so a write even one byte past the end is caught in both builds: at once under
+// the sanitizer, at the free without it.
+constexpr SIZE_T kGuardMinimum = 16;
+constexpr UCHAR kGuardByte = 0xF7;
+
+SIZE_T GuardBytes(SIZE_T size) { return (size + 15) / 16 * 16 + kGuardMinimum - size; }
+
+void ArmGuard(UCHAR* block, SIZE_T size) {
+    std::memset(block + size, kGuardByte, GuardBytes(size));
+    PF_POISON(block + size, GuardBytes(size));
+}
+
+// The offset of the first guard byte that was overwritten, or -1.
+std::ptrdiff_t DisarmGuard(UCHAR* block, SIZE_T size) {
+    PF_UNPOISON(block + size, GuardBytes(size));
+    for (SIZE_T i = 0; i < GuardBytes(size); ++i)
+        if (block[size + i] != kGuardByte) return std::ptrdiff_t(i);
+    return -1;
+}
+
+}  // namespace
 
 std::string TagText(ULONG tag) {
     std::string s;
@@ -28,9 +63,10 @@ PVOID PoolTracker::Allocate(POOL_TYPE type, SIZE_T size, ULONG tag) {
         }
     }
     // Pool is not zeroed on Windows; fill it so code that forgets to zero shows it.
-    void* block = std::aligned_alloc(16, (size + 15) / 16 * 16 + 16);
+    auto* block = static_cast<UCHAR*>(std::aligned_alloc(16, size + GuardBytes(size)));
     if (!block) return nullptr;
     std::memset(block, 0xCD, size);
+    ArmGuard(block, size);
     blocks_[block] = PoolBlock{size, tag, type};
     return block;
 }
@@ -45,8 +81,14 @@ void PoolTracker::Free(PVOID block, const ULONG* expectedTag) {
         BugCheck(BAD_POOL_CALLER,
                  "pool freed with tag '" + TagText(*expectedTag) + "' but allocated with '" + TagText(it->second.tag) + "'",
                  0x0A, reinterpret_cast<ULONG_PTR>(block), it->second.tag, *expectedTag);
+    const PoolBlock freed = it->second;
     blocks_.erase(it);
     lk.unlock();
+    if (std::ptrdiff_t at = DisarmGuard(static_cast<UCHAR*>(block), freed.size); at >= 0)
+        BugCheck(SPECIAL_POOL_DETECTED_MEMORY_CORRUPTION,
+                 "pool block '" + TagText(freed.tag) + "' of " + std::to_string(freed.size) +
+                     " bytes was written past its end (at byte " + std::to_string(freed.size + at) + ")",
+                 reinterpret_cast<ULONG_PTR>(block), freed.size, freed.size + at, 0x31);
     std::free(block);
 }
 

@@ -185,6 +185,25 @@ TEST_F(KernelTest, BrokenKernelRulesStopTheMachine) {
         "IRQL_NOT_LESS_OR_EQUAL.*IoCreateDevice");
 }
 
+// A write one byte past a pool block's end: the sanitizer stops it at the write, the guard bytes
+// at the free.
+TEST_F(KernelTest, APoolOverrunOfOneByteIsCaught) {
+#if defined(__SANITIZE_ADDRESS__)
+    const char* report = "use-after-poison";
+#else
+    const char* report = "SPECIAL_POOL_DETECTED_MEMORY_CORRUPTION.*'Over' of [0-9]+ bytes was written past its end";
+#endif
+    for (SIZE_T size : {SIZE_T(13), SIZE_T(16)}) {
+        EXPECT_DEATH(
+            {
+                auto* p = static_cast<volatile UCHAR*>(ExAllocatePoolWithTag(NonPagedPool, size, PoolTag("Over")));
+                p[size] = 1;
+                ExFreePoolWithTag(const_cast<UCHAR*>(p), PoolTag("Over"));
+            },
+            report);
+    }
+}
+
 TEST_F(KernelTest, ContiguousMemoryHasBusAddressesTheCardCanReach) {
     PHYSICAL_ADDRESS highest;
     highest.QuadPart = 0xFFFFFFFF;
