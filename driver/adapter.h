@@ -31,6 +31,8 @@ public:
     void Unlock() override;
     void SetSettingsDirty() override;
     void SetWaveMiniport(CWaveMiniport* miniport) override { m_pWaveMiniport = miniport; }
+    void HoldPollTurns() override { KeWaitForSingleObject(&m_PollTurnLock, Executive, KernelMode, FALSE, nullptr); }
+    void ResumePollTurns() override { KeReleaseMutex(&m_PollTurnLock, FALSE); }
     CWaveMiniport* GetWaveMiniport() override { return m_pWaveMiniport; }
     GsifContext* GetGsifContext() override { return &m_GsifContext; }
     USHORT GetCtrlPortBase() override { return USHORT(m_CtrlBase); }
@@ -93,6 +95,7 @@ private:
     // Held by a power change and by the poll thread's save, so that no save runs between the
     // codecs' re-initialisation and the restore of the stored state.
     KMUTEX m_PowerLock;
+    KMUTEX m_PollTurnLock;  // held by the poll thread during each measurement turn
     ULONG m_SaveCount = 0;  // saves that reached the registry (for tests and the report)
     void ReprogramFromStoredState();
 };

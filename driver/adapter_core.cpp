@@ -25,6 +25,7 @@ NTSTATUS CreateAdapterCore(PUNKNOWN* unknown, REFCLSID, PUNKNOWN outer, POOL_TYP
 CAdapterCore::CAdapterCore(PUNKNOWN outer) : CUnknown(outer) {
     KeInitializeSpinLock(&m_Lock);
     KeInitializeMutex(&m_PowerLock, 0);
+    KeInitializeMutex(&m_PollTurnLock, 0);
 }
 
 NTSTATUS CAdapterCore::NonDelegatingQueryInterface(REFIID iid, PVOID* out) {

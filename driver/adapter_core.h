@@ -32,6 +32,10 @@ struct IAdapterCore : public IUnknown {
     virtual void Unlock() = 0;
     virtual void SetSettingsDirty() = 0;
     virtual void SetWaveMiniport(CWaveMiniport* WaveMiniport) = 0;
+    // Hold off the poll thread's turns (the rate measurement reads the wave miniport's record
+    // channel) while a miniport goes away. PASSIVE_LEVEL only.
+    virtual void HoldPollTurns() {}
+    virtual void ResumePollTurns() {}
     virtual CWaveMiniport* GetWaveMiniport() = 0;
     virtual GsifContext* GetGsifContext() = 0;
     // What the hardware object needs beyond the operations above: the controller block's base and

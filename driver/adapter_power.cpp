@@ -15,9 +15,13 @@ void CAdapterCore::PollThread(PVOID context) {
     auto* adapter = static_cast<CAdapterCore*>(context);
     KeSetPriorityThread(KeGetCurrentThread(), kPollPriority);
     while (std::atomic_ref<UCHAR>(adapter->m_bStop).load() != 1) {
+        adapter->HoldPollTurns();
         adapter->m_pHardware->PollExternalRate(1);
+        adapter->ResumePollTurns();
         adapter->WaitOutWindow();
+        adapter->HoldPollTurns();
         adapter->m_pHardware->PollExternalRate(0);
+        adapter->ResumePollTurns();
         KeWaitForSingleObject(&adapter->m_PowerLock, Executive, KernelMode, FALSE, nullptr);
         if (std::atomic_ref<UCHAR>(adapter->m_bSettingsChanged).load()) adapter->SaveSettings();
         KeReleaseMutex(&adapter->m_PowerLock, FALSE);

@@ -60,12 +60,15 @@ NTSTATUS CreateWaveMiniport(PUNKNOWN* Unknown, REFCLSID, PUNKNOWN OuterUnknown, 
 }
 
 CWaveMiniport::~CWaveMiniport() {
-    // The interrupt routine must not find a miniport that is going away.
+    // Neither the interrupt routine nor the poll thread's measurement may find a miniport that is
+    // going away.
     if (m_pAdapter) {
         IAdapterCore* adapter = m_pAdapter;
+        adapter->HoldPollTurns();
         Synchronized(adapter, [this, adapter] {
             if (adapter->GetWaveMiniport() == this) adapter->SetWaveMiniport(nullptr);
         });
+        adapter->ResumePollTurns();
     }
     for (auto*& channel : m_DmaChannels) {
         if (channel) channel->Release();

@@ -48,7 +48,9 @@ public:
     explicit TestWave(PUNKNOWN outer) : CWaveMiniport(outer) {}
     ~TestWave() override {
         if (m_pAdapter) {
+            m_pAdapter->HoldPollTurns();
             m_pAdapter->SetWaveMiniport(nullptr);
+            m_pAdapter->ResumePollTurns();
             m_pAdapter->Release();
         }
     }
