@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
 
     const auto folder = std::filesystem::absolute(options.machine.folder);
     options.machine.folder = folder;
+    if (std::string error; !PrepareMachineFolder(folder, &error)) {
+        std::fprintf(stderr, "kestrune-pc: %s\n", error.c_str());
+        return 2;
+    }
     std::printf("Booting a simulated PC (%s clock), machine folder %s\n",
                 options.machine.clock == pf::ClockMode::Virtual ? "virtual" : "real-time", folder.string().c_str());
     pf::Machine machine(options.machine);
@@ -78,7 +82,11 @@ int main(int argc, char** argv) {
 
     ReportExecutionTimes();
     std::printf("Shutting down after %.3f s of machine time\n", double(machine.Kern().Sched().Now()) / pf::kTicksPerSecond);
-    machine.Stop();
+    if (const NTSTATUS saved = machine.Stop(); !NT_SUCCESS(saved)) {
+        std::fprintf(stderr, "kestrune-pc: the registry could not be saved in %s (0x%08X)\n",
+                     (folder / "registry.reg").string().c_str(), ULONG(saved));
+        return 1;
+    }
     std::printf("Registry kept in %s\n", (folder / "registry.reg").string().c_str());
     return exitCode;
 }

@@ -45,7 +45,9 @@ buffer size, periods, periods the card found not refilled in time, and the outpu
 from where the marker appeared on the card against the latency the driver reports. Before the
 machine shuts down it prints, per driver, the longest stretch at DISPATCH_LEVEL or above, the
 longest interrupt service routine and the longest DPC, in machine time. The machine keeps its registry as "registry.reg" in its folder, so settings
-survive from one run to the next.
+survive from one run to the next; a registry file that does not load is kept aside as
+"registry.reg.bad" and the machine boots with a fresh registry. A folder that cannot be used, or a
+registry that cannot be saved, ends the run with an error (exit code 2 and 1).
 
 Usage: kestrune-pc [options]
 
@@ -77,6 +79,14 @@ Options:
   --seconds S      how long the session plays (default: 3).
   --help           show this text.
 )";
+}
+
+bool PrepareMachineFolder(const std::filesystem::path& folder, std::string* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!ec && std::filesystem::is_directory(folder, ec)) return true;
+    *error = "the machine folder " + folder.string() + " is not a folder" + (ec ? " (" + ec.message() + ")" : "");
+    return false;
 }
 
 PcOptions ParseOptions(const std::vector<std::string>& args) {
@@ -118,6 +128,10 @@ PcOptions ParseOptions(const std::vector<std::string>& args) {
         else if (a == "--no-cards") noCards = true;
         else if (a == "--folder") {
             if (!value(&v)) return options;
+            if (v.empty()) {
+                options.error = "--folder needs a folder name";
+                return options;
+            }
             options.machine.folder = v;
         } else if (a == "--card") {
             if (!value(&v)) return options;

@@ -1,6 +1,7 @@
 // The command line of kestrune-pc.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,4 +18,7 @@ struct PcOptions {
 };
 
 PcOptions ParseOptions(const std::vector<std::string>& args);
+// Makes sure the machine folder is a folder (creating it when missing); false with the reason when
+// the path names a file or a device, or the folder cannot be created.
+bool PrepareMachineFolder(const std::filesystem::path& folder, std::string* error);
 std::string HelpText();

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "pf/attached_card.h"
 #include "pf/bugcheck.h"
 #include "pf/machine_hooks.h"
@@ -24,11 +26,7 @@ Machine::Machine(MachineOptions options) : options_(std::move(options)) {
     hive_ = std::make_unique<RegistryHive>();
     if (!options_.folder.empty()) {
         std::filesystem::create_directories(options_.folder);
-        if (std::filesystem::exists(RegistryFile())) {
-            std::string error;
-            if (!NT_SUCCESS(hive_->LoadFromFile(RegistryFile(), &error)))
-                BugCheck(MANUALLY_INITIATED_CRASH, "the machine's registry file does not load: " + error);
-        }
+        if (std::filesystem::exists(RegistryFile())) LoadRegistryFile();
     }
     SetCurrentHive(hive_.get());
     kernel_ = std::make_unique<Kernel>(KernelOptions{options_.clock, "main"});
@@ -47,6 +45,28 @@ Machine::Machine(MachineOptions options) : options_(std::move(options)) {
             cardModels_.push_back(std::make_unique<AttachedCard>(*kernel_, slot, model, *cardClock_));
         }
     }
+}
+
+// A registry file that does not load (damaged, cut short, empty) does not stop the boot: it is kept
+// aside under a new name for a look, and the machine boots with a fresh hive, saying so. Nothing of
+// the bad file is taken, so no setting is half-read or invented.
+void Machine::LoadRegistryFile() {
+    const std::filesystem::path file = RegistryFile();
+    std::string error;
+    if (NT_SUCCESS(hive_->LoadFromFile(file, &error))) return;
+    std::filesystem::path aside = file;
+    aside += ".bad";
+    for (int n = 2; std::filesystem::exists(aside); ++n) {
+        aside = file;
+        aside += ".bad" + std::to_string(n);
+    }
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    registryNotice_ = "the registry file " + file.string() + " does not load (" + error + "); " +
+                      (ec ? "it could not be renamed (" + ec.message() + ")" : "it is kept as " + aside.string()) +
+                      ", and the machine boots with a fresh registry";
+    std::fprintf(stderr, "%s\n", registryNotice_.c_str());
+    hive_ = std::make_unique<RegistryHive>();
 }
 
 card::Card& Machine::CardModel(std::size_t slot) { return cardModels_.at(slot)->Model(); }
@@ -161,8 +181,8 @@ NTSTATUS Machine::SaveRegistry() {
     return hive_->SaveToFile(RegistryFile());
 }
 
-void Machine::Stop() {
-    if (stopped_) return;
+NTSTATUS Machine::Stop() {
+    if (stopped_) return STATUS_SUCCESS;
     stopped_ = true;
     UnloadDrivers();
     if (bus_) bus_->Shutdown();
@@ -172,11 +192,12 @@ void Machine::Stop() {
     kernel_->Sched().WaitForOtherThreads();
     RunMachineStopHooks();  // the desktop goes with the machine
     kernel_->Sched().DetachCurrentThread();
-    SaveRegistry();
+    const NTSTATUS saved = SaveRegistry();
     kernel_.reset();
     SetCurrentKernel(nullptr);
     SetCurrentHive(nullptr);
     hive_.reset();
+    return saved;
 }
 
 }  // namespace pf

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "pf/machine.h"
 #include "registry_hive.h"
@@ -65,6 +67,61 @@ TEST(MachineTest, StopsCleanlyAndAnotherMachineCanBoot) {
         EXPECT_EQ(GetTickCount(), 5u);
         machine.Stop();
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string FileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A registry file that does not load: the boot names the file and the line, keeps the file aside,
+// and the machine runs with a fresh registry that holds nothing of it.
+TEST(MachineTest, ARegistryFileThatDoesNotLoadIsKeptAsideAndTheMachineBootsFresh) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* line;
+    } cases[] = {
+        {"empty", "", "line 1"},
+        {"damaged", "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kept]\n\"v\"=dword:zz\n", "line 4"},
+        {"cut short", "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kept]\n\"v\"=\"cut", "line 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto folder = FreshFolder("bad-registry");
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "registry.reg", std::ios::binary) << c.text;
+        {
+            pf::MachineOptions options;
+            options.folder = folder;
+            pf::Machine machine(options);
+            const std::string& notice = machine.RegistryNotice();
+            EXPECT_NE(notice.find((folder / "registry.reg").string()), std::string::npos) << notice;
+            EXPECT_NE(notice.find(c.line), std::string::npos) << notice;
+            EXPECT_NE(notice.find("fresh registry"), std::string::npos) << notice;
+            EXPECT_EQ(FileText(folder / "registry.reg.bad"), c.text);
+            HKEY key;
+            EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kept", 0, KEY_READ, &key), ERROR_SUCCESS);
+            EXPECT_EQ(machine.Stop(), STATUS_SUCCESS);
+        }
+        pf::MachineOptions options;
+        options.folder = folder;
+        pf::Machine again(options);  // the fresh registry it saved loads
+        EXPECT_TRUE(again.RegistryNotice().empty()) << again.RegistryNotice();
+    }
+}
+
+TEST(MachineTest, StopReportsARegistryThatCouldNotBeSaved) {
+    const auto folder = FreshFolder("unsaved");
+    pf::MachineOptions options;
+    options.folder = folder;
+    pf::Machine machine(options);
+    std::filesystem::create_directories(folder / "registry.reg");  // a folder where the file belongs
+    EXPECT_FALSE(NT_SUCCESS(machine.Stop()));
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ public:
     IoManager& Io() { return kernel_->Io(); }
     RegistryHive& Registry() { return *hive_; }
     std::filesystem::path RegistryFile() const;
+    // What the boot said of a registry file that did not load (it was kept aside and the machine
+    // booted with a fresh hive); empty when the file loaded or there was none.
+    const std::string& RegistryNotice() const { return registryNotice_; }
 
     // Loads a driver module (its service key is created when missing) and keeps it loaded until
     // the machine stops.
@@ -86,11 +89,13 @@ public:
     NTSTATUS SaveRegistry();
 
     // Stops the machine: unloads the drivers (with their leak checks), waits for every other
-    // simulated thread to end and keeps the registry.
-    void Stop();
+    // simulated thread to end and keeps the registry. Returns whether the registry was saved
+    // (STATUS_SUCCESS without a folder, and for the calls after the first).
+    NTSTATUS Stop();
 
 private:
     NTSTATUS StartCards(NTSTATUS entryStatus);
+    void LoadRegistryFile();
 
     MachineOptions options_;
     std::unique_ptr<Kernel> kernel_;
@@ -102,6 +107,7 @@ private:
     std::vector<std::unique_ptr<AttachedCard>> cardModels_;
     PDRIVER_OBJECT cardDriver_ = nullptr;
     bool stopped_ = false;
+    std::string registryNotice_;
 };
 
 // The folder of the running program (where the build puts every module).
