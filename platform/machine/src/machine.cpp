@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <atomic>
 
 #include "pf/attached_card.h"
 #include "pf/bugcheck.h"
 #include "pf/machine_hooks.h"
 #include "pf/pci_bus.h"
+#include "pf/drive.h"
 #include "pf/plug_and_play.h"
+#include "pf/process.h"
 #include "registry_hive.h"
 
 namespace pf {
@@ -29,6 +32,8 @@ Machine::Machine(MachineOptions options) : options_(std::move(options)) {
         if (std::filesystem::exists(RegistryFile())) LoadRegistryFile();
     }
     SetCurrentHive(hive_.get());
+    SetUpDrive();
+    ResetProcesses();
     kernel_ = std::make_unique<Kernel>(KernelOptions{options_.clock, "main"});
     SetCurrentKernel(kernel_.get());
     hive_->SetClock([this] { return LONGLONG(Kernel::kBootSystemTime + kernel_->Sched().Now()); });
@@ -70,6 +75,33 @@ void Machine::LoadRegistryFile() {
 }
 
 card::Card& Machine::CardModel(std::size_t slot) { return cardModels_.at(slot)->Model(); }
+
+namespace {
+std::filesystem::path TemporaryDriveFolder() {
+    static std::atomic<unsigned> next{0};
+    return std::filesystem::temp_directory_path() /
+           ("kestrune-drive-" + std::to_string(getpid()) + "-" + std::to_string(next++));
+}
+}  // namespace
+
+void Machine::SetUpDrive() {
+    temporaryDrive_ = options_.folder.empty();
+    drive_ = temporaryDrive_ ? TemporaryDriveFolder() : options_.folder / "C";
+    // The folders every Windows installation has.
+    for (const char* folder : {"WINDOWS/system32/drivers", "Program Files"})
+        std::filesystem::create_directories(drive_ / folder);
+    SetDriveRoot(drive_);
+}
+
+bool Machine::InstallModuleFile(const std::string& moduleFile, const std::u16string& windowsPath) {
+    const std::filesystem::path source = std::filesystem::path(kernel_->Io().ModuleFolder()) / moduleFile;
+    std::u16string full;
+    if (!std::filesystem::exists(source) || FullWindowsPath(windowsPath, u"C:\\", &full) != 0) return false;
+    const std::filesystem::path target = HostPath(full);
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    return std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+}
 
 Machine::~Machine() { Stop(); }
 
@@ -184,6 +216,8 @@ NTSTATUS Machine::SaveRegistry() {
 NTSTATUS Machine::Stop() {
     if (stopped_) return STATUS_SUCCESS;
     stopped_ = true;
+    // Programs end before drivers unload, as at a Windows shutdown.
+    EndAllProcesses(kShutdownExitCode);
     UnloadDrivers();
     if (bus_) bus_->Shutdown();
     cardModels_.clear();
@@ -197,6 +231,9 @@ NTSTATUS Machine::Stop() {
     SetCurrentKernel(nullptr);
     SetCurrentHive(nullptr);
     hive_.reset();
+    SetDriveRoot({});
+    std::error_code ec;
+    if (temporaryDrive_) std::filesystem::remove_all(drive_, ec);
     return saved;
 }
 

@@ -45,12 +45,15 @@ BOOL Conclude(NTSTATUS status, const IO_STATUS_BLOCK& result, LPDWORD bytes, LPO
 void SetProgramCaller(Caller caller) { g_caller = caller; }
 }  // namespace pf
 
-HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD flags, HANDLE) {
+namespace pf {
+HANDLE CreateDiskFile(LPCWSTR name, DWORD access, DWORD share, DWORD disposition);
+bool IsDiskFile(HANDLE handle);
+BOOL ReadOrWriteDiskFile(HANDLE handle, bool write, LPVOID buffer, DWORD length, LPDWORD bytes, LPOVERLAPPED overlapped);
+}  // namespace pf
+
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD flags, HANDLE) {
     std::u16string path = pf::DevicePath(name ? std::u16string(name) : std::u16string());
-    if (path.empty()) {
-        pf::SetLastWin32Error(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
+    if (path.empty()) return pf::CreateDiskFile(name, access, share, disposition);  // a file of the C: drive
     pf::FileRecord* file = nullptr;
     NTSTATUS status = pf::CurrentKernel().Io().OpenFile(path, access, (flags & FILE_FLAG_OVERLAPPED) != 0,
                                                        pf::g_caller, &file);
@@ -96,6 +99,7 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID 
 }
 
 static BOOL ReadOrWrite(HANDLE handle, UCHAR major, LPVOID buffer, DWORD length, LPDWORD bytes, LPOVERLAPPED overlapped) {
+    if (pf::IsDiskFile(handle)) return pf::ReadOrWriteDiskFile(handle, major == IRP_MJ_WRITE, buffer, length, bytes, overlapped);
     pf::FileInUse file(handle);
     if (!file) return FALSE;
     IO_STATUS_BLOCK local{};
@@ -148,7 +152,6 @@ BOOL CancelIo(HANDLE handle) {
 }
 
 HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
-DWORD GetCurrentProcessId() { return 4; }
 
 BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, HANDLE* target, DWORD, BOOL, DWORD options) {
     UserObject object;
@@ -168,7 +171,6 @@ BOOL CloseHandle(HANDLE handle) {
         pf::SetLastWin32Error(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    // The file object is cleaned up and closed when its last handle goes.
-    if (object.kind == UserObject::Kind::File && --*object.fileRefs == 0) pf::CurrentKernel().Io().CloseFile(object.file);
+    pf::CloseUserObject(object);
     return TRUE;
 }

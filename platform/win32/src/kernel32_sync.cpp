@@ -1,31 +1,44 @@
-// Events, waits, threads and time for user programs, all on the machine's scheduler and clock.
+// Events, mutexes, semaphores, waits, threads and time for user programs, all on the machine's
+// scheduler and clock. Named events, mutexes and semaphores live in one namespace of the machine.
 #include <map>
 #include <vector>
 
+#include "pf/ansi.h"
 #include "pf/dispatcher.h"
 #include "pf/host_priority.h"
 #include "pf/kernel.h"
 #include "pf/machine_hooks.h"
+#include "pf/user_wait.h"
+#include "process_table.h"
 #include "user_handles.h"
 #include "winbase.h"
 
 using pf::UserHandles;
 using pf::UserObject;
 
+namespace pf {
+
+// A named object's entry in the namespace; the handles of the object hold it, and the name goes
+// with the last of them.
+struct NamedObject {
+    std::u16string name;
+    UserObject object;  // the kind and the object the name stands for
+    ~NamedObject();
+};
+
 namespace {
 
 std::mutex g_exitLock;
 std::map<pf::SimThread*, DWORD> g_exitCodes;
 
-DISPATCHER_HEADER* Waitable(HANDLE handle) {
-    UserObject object;
-    if (!UserHandles::Instance().Get(handle, &object)) return nullptr;
-    switch (object.kind) {
-    case UserObject::Kind::Event: return &object.event->Header;
-    case UserObject::Kind::Thread: return &object.thread->Header;
-    case UserObject::Kind::File: return &object.file->file.Event.Header;
-    }
-    return nullptr;
+struct Namespace {
+    std::mutex lock;
+    std::map<std::u16string, std::weak_ptr<NamedObject>> names;
+};
+
+Namespace& Names() {
+    static Namespace names;
+    return names;
 }
 
 DWORD WaitResult(NTSTATUS status) {
@@ -33,28 +46,164 @@ DWORD WaitResult(NTSTATUS status) {
     return DWORD(status);
 }
 
-}  // namespace
+// "Global\X" and "Local\X" are X: the machine has one session.
+std::u16string NamespaceName(std::u16string name) {
+    for (const std::u16string prefix : {u"Global\\", u"Local\\"})
+        if (name.starts_with(prefix)) return name.substr(prefix.size());
+    return name;
+}
 
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR) {
+// Gives a handle to the object called `name`, made by `make` when the name is new. A name of an
+// object of another kind is ERROR_INVALID_HANDLE, as in Windows.
+HANDLE CreateNamed(LPCWSTR name, UserObject::Kind kind, UserObject (*make)(LONG, LONG), LONG a, LONG b) {
+    if (!name || !*name) {
+        SetLastWin32Error(ERROR_SUCCESS);
+        return UserHandles::Instance().Insert(make(a, b));
+    }
+    const std::u16string key = NamespaceName(name);
+    if (key.size() >= 260) {
+        SetLastWin32Error(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
+    if (key.find(u'\\') != std::u16string::npos) {
+        SetLastWin32Error(ERROR_BAD_PATHNAME);
+        return nullptr;
+    }
+    UserObject object;
+    DWORD error = ERROR_SUCCESS;
+    {
+        Namespace& ns = Names();
+        std::lock_guard lk(ns.lock);
+        if (auto existing = ns.names[key].lock()) {
+            if (existing->object.kind != kind) {
+                SetLastWin32Error(ERROR_INVALID_HANDLE);
+                return nullptr;
+            }
+            object = existing->object;
+            object.name = existing;
+            error = ERROR_ALREADY_EXISTS;
+        } else {
+            auto entry = std::make_shared<NamedObject>();
+            entry->name = key;
+            entry->object = make(a, b);
+            ns.names[key] = entry;
+            object = entry->object;
+            object.name = entry;
+        }
+    }
+    HANDLE handle = UserHandles::Instance().Insert(object);
+    SetLastWin32Error(error);
+    return handle;
+}
+
+HANDLE OpenNamed(LPCWSTR name, UserObject::Kind kind) {
+    if (!name) {
+        SetLastWin32Error(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    UserObject object;
+    {
+        Namespace& ns = Names();
+        std::lock_guard lk(ns.lock);
+        auto it = ns.names.find(NamespaceName(name));
+        auto existing = it == ns.names.end() ? nullptr : it->second.lock();
+        if (!existing) {
+            SetLastWin32Error(ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        }
+        if (existing->object.kind != kind) {
+            SetLastWin32Error(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        object = existing->object;
+        object.name = existing;
+    }
+    SetLastWin32Error(ERROR_SUCCESS);
+    return UserHandles::Instance().Insert(object);
+}
+
+UserObject MakeEvent(LONG manualReset, LONG initialState) {
     UserObject object;
     object.kind = UserObject::Kind::Event;
     object.event = std::make_shared<KEVENT>();
     KeInitializeEvent(object.event.get(), manualReset ? NotificationEvent : SynchronizationEvent,
                       initialState ? TRUE : FALSE);
-    return UserHandles::Instance().Insert(object);
+    return object;
 }
 
-HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR) {
-    return CreateEventW(sa, manualReset, initialState, nullptr);
+UserObject MakeMutex(LONG initialOwner, LONG) {
+    UserObject object;
+    object.kind = UserObject::Kind::Mutex;
+    object.mutex = std::make_shared<KMUTEX>();
+    KeInitializeMutex(object.mutex.get(), 0);
+    if (initialOwner) {  // nobody else sees it yet
+        object.mutex->Header.SignalState = 0;
+        object.mutex->OwnerThread = Scheduler::Current();
+    }
+    return object;
 }
+
+UserObject MakeSemaphore(LONG initial, LONG maximum) {
+    UserObject object;
+    object.kind = UserObject::Kind::Semaphore;
+    object.semaphore = std::make_shared<KSEMAPHORE>();
+    KeInitializeSemaphore(object.semaphore.get(), initial, maximum);
+    return object;
+}
+
+bool ObjectOf(HANDLE handle, UserObject::Kind kind, UserObject* object) {
+    if (UserHandles::Instance().Get(handle, object) && object->kind == kind) return true;
+    SetLastWin32Error(ERROR_INVALID_HANDLE);
+    return false;
+}
+
+}  // namespace
+
+void ResetNamespace() {
+    Namespace& ns = Names();
+    std::lock_guard lk(ns.lock);
+    ns.names.clear();
+}
+
+NamedObject::~NamedObject() {
+    Namespace& ns = Names();
+    std::lock_guard lk(ns.lock);
+    auto it = ns.names.find(name);
+    if (it != ns.names.end() && it->second.expired()) ns.names.erase(it);
+}
+
+DWORD UserWait(ULONG count, DISPATCHER_HEADER* const* objects, bool waitAll, DWORD ms, const std::string& what) {
+    Process& process = CurrentProcess();
+    const bool endable = !ThreadIsEndingItsProcess();
+    if (endable && process.terminating.Header.SignalState > 0) throw ThreadExit{NTSTATUS(process.exitCode.load())};
+    std::vector<DISPATCHER_HEADER*> list(objects, objects + count);
+    // A wait-any also waits for the process's termination; a wait-all ends at its time-out or
+    // with its objects only.
+    const bool watch = endable && !waitAll && count < MAXIMUM_WAIT_OBJECTS;
+    if (watch) list.push_back(&process.terminating.Header);
+    LONGLONG timeout = -LONGLONG(ms) * kTicksPerMs;
+    NTSTATUS status = WaitForObjects(ULONG(list.size()), list.data(), waitAll ? WaitAll : WaitAny,
+                                     ms == INFINITE ? nullptr : &timeout, what);
+    if (watch && status == STATUS_WAIT_0 + NTSTATUS(count)) throw ThreadExit{NTSTATUS(process.exitCode.load())};
+    return WaitResult(status);
+}
+
+}  // namespace pf
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
+    return pf::CreateNamed(name, UserObject::Kind::Event, pf::MakeEvent, manualReset, initialState);
+}
+
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name) {
+    const std::u16string wide = pf::AnsiToWide(name ? name : "");
+    return CreateEventW(sa, manualReset, initialState, name ? wide.c_str() : nullptr);
+}
+
+HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) { return pf::OpenNamed(name, UserObject::Kind::Event); }
 
 static PKEVENT EventHandle(HANDLE handle) {
     UserObject object;
-    if (!UserHandles::Instance().Get(handle, &object) || object.kind != UserObject::Kind::Event) {
-        pf::SetLastWin32Error(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    return object.event.get();
+    return pf::ObjectOf(handle, UserObject::Kind::Event, &object) ? object.event.get() : nullptr;
 }
 
 BOOL SetEvent(HANDLE handle) {
@@ -71,6 +220,65 @@ BOOL ResetEvent(HANDLE handle) {
     return TRUE;
 }
 
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
+    return pf::CreateNamed(name, UserObject::Kind::Mutex, pf::MakeMutex, initialOwner, 0);
+}
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name) {
+    const std::u16string wide = pf::AnsiToWide(name ? name : "");
+    return CreateMutexW(sa, initialOwner, name ? wide.c_str() : nullptr);
+}
+
+HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) { return pf::OpenNamed(name, UserObject::Kind::Mutex); }
+
+BOOL ReleaseMutex(HANDLE handle) {
+    UserObject object;
+    if (!pf::ObjectOf(handle, UserObject::Kind::Mutex, &object)) return FALSE;
+    {
+        std::lock_guard lk(pf::CurrentKernel().Sched().Lock());
+        if (object.mutex->OwnerThread != pf::Scheduler::Current()) {
+            pf::SetLastWin32Error(ERROR_NOT_OWNER);
+            return FALSE;
+        }
+    }
+    KeReleaseMutex(object.mutex.get(), FALSE);
+    return TRUE;
+}
+
+HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount, LPCWSTR name) {
+    if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
+        pf::SetLastWin32Error(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return pf::CreateNamed(name, UserObject::Kind::Semaphore, pf::MakeSemaphore, initialCount, maximumCount);
+}
+
+HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES sa, LONG initialCount, LONG maximumCount, LPCSTR name) {
+    const std::u16string wide = pf::AnsiToWide(name ? name : "");
+    return CreateSemaphoreW(sa, initialCount, maximumCount, name ? wide.c_str() : nullptr);
+}
+
+HANDLE OpenSemaphoreW(DWORD, BOOL, LPCWSTR name) { return pf::OpenNamed(name, UserObject::Kind::Semaphore); }
+
+BOOL ReleaseSemaphore(HANDLE handle, LONG releaseCount, LPLONG previousCount) {
+    UserObject object;
+    if (!pf::ObjectOf(handle, UserObject::Kind::Semaphore, &object)) return FALSE;
+    if (releaseCount <= 0) {
+        pf::SetLastWin32Error(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    {
+        std::lock_guard lk(pf::CurrentKernel().Sched().Lock());
+        if (object.semaphore->Header.SignalState + releaseCount > object.semaphore->Limit) {
+            pf::SetLastWin32Error(ERROR_TOO_MANY_POSTS);
+            return FALSE;
+        }
+    }
+    const LONG previous = KeReleaseSemaphore(object.semaphore.get(), 0, releaseCount, FALSE);
+    if (previousCount) *previousCount = previous;
+    return TRUE;
+}
+
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms) {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS) {
         pf::SetLastWin32Error(ERROR_INVALID_PARAMETER);
@@ -78,50 +286,73 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     }
     std::vector<DISPATCHER_HEADER*> objects;
     for (DWORD i = 0; i < count; ++i) {
-        DISPATCHER_HEADER* h = Waitable(handles[i]);
+        UserObject object;
+        DISPATCHER_HEADER* h = UserHandles::Instance().Get(handles[i], &object) ? object.Waitable() : nullptr;
         if (!h) {
             pf::SetLastWin32Error(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
         objects.push_back(h);
     }
-    LONGLONG timeout = -LONGLONG(ms) * pf::kTicksPerMs;
-    NTSTATUS status = pf::WaitForObjects(count, objects.data(), waitAll ? WaitAll : WaitAny,
-                                         ms == INFINITE ? nullptr : &timeout,
-                                         std::string(waitAll ? "WaitForMultipleObjects(all, " : "WaitForMultipleObjects(") +
-                                             std::to_string(count) + " handles)");
-    return WaitResult(status);
+    return pf::UserWait(count, objects.data(), waitAll, ms,
+                        std::string(waitAll ? "WaitForMultipleObjects(all, " : "WaitForMultipleObjects(") +
+                            std::to_string(count) + " handles)");
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD ms) {
-    DISPATCHER_HEADER* h = Waitable(handle);
+    UserObject object;
+    DISPATCHER_HEADER* h = UserHandles::Instance().Get(handle, &object) ? object.Waitable() : nullptr;
     if (!h) {
         pf::SetLastWin32Error(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
-    LONGLONG timeout = -LONGLONG(ms) * pf::kTicksPerMs;
-    return WaitResult(pf::WaitForObjects(1, &h, WaitAny, ms == INFINITE ? nullptr : &timeout, "WaitForSingleObject"));
+    return pf::UserWait(1, &h, false, ms, "WaitForSingleObject");
 }
 
 void Sleep(DWORD ms) {
-    LARGE_INTEGER interval;
-    interval.QuadPart = -LONGLONG(ms) * pf::kTicksPerMs;
-    KeDelayExecutionThread(UserMode, FALSE, &interval);
+    pf::Process& process = pf::CurrentProcess();
+    if (pf::ThreadIsEndingItsProcess()) {
+        LARGE_INTEGER interval;
+        interval.QuadPart = -LONGLONG(ms) * pf::kTicksPerMs;
+        KeDelayExecutionThread(UserMode, FALSE, &interval);
+        return;
+    }
+    // Sleeping is waiting for the process's end, with the time-out.
+    DISPATCHER_HEADER* none = &process.terminating.Header;
+    LONGLONG timeout = -LONGLONG(ms) * pf::kTicksPerMs;
+    if (pf::WaitForObjects(1, &none, WaitAny, ms == INFINITE ? nullptr : &timeout, "Sleep") == STATUS_WAIT_0)
+        throw pf::ThreadExit{NTSTATUS(process.exitCode.load())};
 }
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD,
                     LPDWORD threadId) {
-    pf::SimThread* thread = pf::CurrentKernel().Sched().StartThread("user thread", false, [start, parameter] {
+    std::shared_ptr<pf::Process> process = pf::CurrentProcessShared();
+    if (process->program && process->terminating.Header.SignalState > 0) {
+        pf::SetLastWin32Error(ERROR_ACCESS_DENIED);  // the process is ending
+        return nullptr;
+    }
+    pf::SimThread* thread = pf::CurrentKernel().Sched().StartThread("user thread", false, [start, parameter, process] {
+        pf::JoinProcess(process);
         DWORD code = 0;
         try {
             code = start(parameter);
         } catch (const pf::ThreadExit& exit) {
             code = DWORD(exit.status);
+        } catch (const pf::ProgramFailure& failure) {
+            if (!process->program) throw;
+            pf::FailProcess(*process, "a layer check failed: " + failure.message, DWORD(STATUS_ASSERTION_FAILURE));
+            code = DWORD(STATUS_ASSERTION_FAILURE);
+        } catch (const std::exception& e) {
+            if (!process->program) throw;
+            pf::FailProcess(*process, std::string("an unhandled C++ exception: ") + e.what(), pf::kCppExceptionCode);
+            code = pf::kCppExceptionCode;
         }
         pf::RunThreadEndHooks(GetCurrentThreadId());  // its windows go with it
-        std::lock_guard lk(g_exitLock);
-        g_exitCodes[pf::Scheduler::Current()] = code;
+        pf::LeaveProcess();
+        std::lock_guard lk(pf::g_exitLock);
+        pf::g_exitCodes[pf::Scheduler::Current()] = code;
     });
+    pf::AddProcessThread(*process, thread);
     UserObject object;
     object.kind = UserObject::Kind::Thread;
     object.thread = thread;
@@ -133,13 +364,10 @@ void ExitThread(DWORD code) { throw pf::ThreadExit{NTSTATUS(code)}; }
 
 BOOL GetExitCodeThread(HANDLE handle, LPDWORD code) {
     UserObject object;
-    if (!UserHandles::Instance().Get(handle, &object) || object.kind != UserObject::Kind::Thread) {
-        pf::SetLastWin32Error(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    std::lock_guard lk(g_exitLock);
-    auto it = g_exitCodes.find(object.thread);
-    *code = it == g_exitCodes.end() ? STILL_ACTIVE : it->second;
+    if (!pf::ObjectOf(handle, UserObject::Kind::Thread, &object)) return FALSE;
+    std::lock_guard lk(pf::g_exitLock);
+    auto it = pf::g_exitCodes.find(object.thread);
+    *code = it == pf::g_exitCodes.end() ? STILL_ACTIVE : it->second;
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ntos/rtl.h"
 #include "pf/kernel.h"
+#include "process_table.h"
 #include "winbase.h"
 
 namespace pf {
@@ -10,12 +11,26 @@ namespace {
 thread_local DWORD t_lastError = 0;
 }
 
+DISPATCHER_HEADER* UserObject::Waitable() const {
+    switch (kind) {
+    case Kind::Event: return &event->Header;
+    case Kind::Mutex: return &mutex->Header;
+    case Kind::Semaphore: return &semaphore->Header;
+    case Kind::Thread: return &thread->Header;
+    case Kind::File: return &file->file.Event.Header;
+    case Kind::Process: return &process->ended.Header;
+    case Kind::DiskFile: return nullptr;
+    }
+    return nullptr;
+}
+
 UserHandles& UserHandles::Instance() {
     static UserHandles handles;
     return handles;
 }
 
 HANDLE UserHandles::Insert(UserObject object) {
+    object.owner = CurrentProcess().id;
     std::lock_guard lk(lock_);
     ULONG_PTR h = next_;
     next_ += 4;
@@ -24,17 +39,19 @@ HANDLE UserHandles::Insert(UserObject object) {
 }
 
 bool UserHandles::Get(HANDLE handle, UserObject* out) {
+    const DWORD self = CurrentProcess().id;
     std::lock_guard lk(lock_);
     auto it = entries_.find(reinterpret_cast<ULONG_PTR>(handle));
-    if (it == entries_.end()) return false;
+    if (it == entries_.end() || it->second.owner != self) return false;
     *out = it->second;
     return true;
 }
 
 FileRecord* UserHandles::ReferenceFile(HANDLE handle) {
+    const DWORD self = CurrentProcess().id;
     std::lock_guard lk(lock_);
     auto it = entries_.find(reinterpret_cast<ULONG_PTR>(handle));
-    if (it == entries_.end() || it->second.kind != UserObject::Kind::File) return nullptr;
+    if (it == entries_.end() || it->second.kind != UserObject::Kind::File || it->second.owner != self) return nullptr;
     CurrentKernel().Io().ReferenceFile(it->second.file);
     return it->second.file;
 }
@@ -48,9 +65,10 @@ FileInUse::~FileInUse() {
 }
 
 bool UserHandles::Remove(HANDLE handle, UserObject* removed) {
+    const DWORD self = CurrentProcess().id;
     std::lock_guard lk(lock_);
     auto it = entries_.find(reinterpret_cast<ULONG_PTR>(handle));
-    if (it == entries_.end()) return false;
+    if (it == entries_.end() || it->second.owner != self) return false;
     *removed = std::move(it->second);
     entries_.erase(it);
     return true;
@@ -60,6 +78,34 @@ void UserHandles::SetThreadExitCode(SimThread* thread, DWORD code) {
     std::lock_guard lk(lock_);
     for (auto& [h, object] : entries_)
         if (object.kind == UserObject::Kind::Thread && object.thread == thread) object.exitCode = code;
+}
+
+void UserHandles::CloseProcessHandles(DWORD processId) {
+    std::vector<UserObject> closing;
+    {
+        std::lock_guard lk(lock_);
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (it->second.owner == processId) {
+                closing.push_back(std::move(it->second));
+                it = entries_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (UserObject& object : closing) CloseUserObject(object);
+}
+
+std::size_t UserHandles::CountOf(DWORD processId) {
+    std::lock_guard lk(lock_);
+    std::size_t n = 0;
+    for (const auto& [h, object] : entries_) n += object.owner == processId ? 1 : 0;
+    return n;
+}
+
+void CloseUserObject(UserObject& object) {
+    // The file object is cleaned up and closed when its last handle goes.
+    if (object.kind == UserObject::Kind::File && --*object.fileRefs == 0) CurrentKernel().Io().CloseFile(object.file);
 }
 
 void SetLastWin32Error(DWORD error) { t_lastError = error; }

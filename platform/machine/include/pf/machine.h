@@ -25,8 +25,8 @@ struct CardOptions {
 
 struct MachineOptions {
     std::vector<CardOptions> cards;
-    // The machine's folder: "registry.reg" and the files of the machine's C: drive live there.
-    // Empty: nothing is kept.
+    // The machine's folder: "registry.reg" and, in its "C" folder, the files of the machine's C:
+    // drive live there. Empty: nothing is kept (the drive is a temporary folder, removed at the end).
     std::filesystem::path folder;
     ClockMode clock = ClockMode::Virtual;
     // Where driver and program modules are loaded from; empty: beside the running program.
@@ -88,14 +88,25 @@ public:
     // Writes the registry to its file now (it is also written when the machine stops).
     NTSTATUS SaveRegistry();
 
-    // Stops the machine: unloads the drivers (with their leak checks), waits for every other
-    // simulated thread to end and keeps the registry. Returns whether the registry was saved
+    // The host folder that is the machine's C:\ drive.
+    const std::filesystem::path& DriveFolder() const { return drive_; }
+    // Copies a module of the module folder ("libx.so") onto the drive as `windowsPath`, as a setup
+    // program installs a file; the folders are created. False when the module is not there.
+    bool InstallModuleFile(const std::string& moduleFile, const std::u16string& windowsPath);
+
+    // Stops the machine: ends the running programs (their handles close, their pending requests
+    // are cancelled), unloads the drivers (with their leak checks), waits for every other simulated
+    // thread to end and keeps the registry. Returns whether the registry was saved
     // (STATUS_SUCCESS without a folder, and for the calls after the first).
     NTSTATUS Stop();
+
+    // The exit code of the programs a shutdown ends.
+    static constexpr DWORD kShutdownExitCode = 0x40010004;  // DBG_TERMINATE_PROCESS
 
 private:
     NTSTATUS StartCards(NTSTATUS entryStatus);
     void LoadRegistryFile();
+    void SetUpDrive();
 
     MachineOptions options_;
     std::unique_ptr<Kernel> kernel_;
@@ -106,6 +117,8 @@ private:
     std::unique_ptr<CardClock> cardClock_;
     std::vector<std::unique_ptr<AttachedCard>> cardModels_;
     PDRIVER_OBJECT cardDriver_ = nullptr;
+    std::filesystem::path drive_;
+    bool temporaryDrive_ = false;
     bool stopped_ = false;
     std::string registryNotice_;
 };

@@ -1,0 +1,25 @@
+// The test program: a small program module ("libpf_test_program.so") that the process tests start.
+// Its command line is a list of steps, run in order:
+//   bump           adds one to a global of the program and one to a global of its library
+//   sem NAME       creates the semaphore NAME and keeps it (notes whether it existed)
+//   wait NAME      waits for the manual-reset event NAME (created when missing)
+//   signal NAME    sets the manual-reset event NAME (created when missing)
+//   hold           opens the test device overlapped and leaves an IOCTL_TEST_HOLD request pending
+//   thread         starts a thread that waits for an event nobody sets
+//   throw          throws a C++ exception nobody catches
+//   fault          fails a layer check (pf::ProgramFault)
+//   exit N         calls ExitProcess(N)
+//   return N       WinMain will return N (0 otherwise)
+//   report TAG     writes what it sees under HKEY_CURRENT_USER\Software\PfTestProgram\TAG:
+//                  "Counter" and "LibraryCounter" (DWORD), "SemaphoreExisted" (DWORD),
+//                  "CommandLine", "StartCommandLine" (as its global constructor saw it),
+//                  "CurrentDirectory", "ModuleFileName" (REG_SZ), "ProcessId" (DWORD)
+// At its exit its global destructor writes "Destroyed" = 1 under the key of its last report.
+#pragma once
+
+namespace testsupport {
+
+inline constexpr char kTestProgramModule[] = "libpf_test_program.so";
+inline constexpr char16_t kTestProgramReportKey[] = u"Software\\PfTestProgram\\";
+
+}  // namespace testsupport
