@@ -14,7 +14,7 @@ namespace {
 
 enum class Width { Native, Short, Long32, Long64, Pointer };
 
-struct Spec {
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -32,9 +32,9 @@ template <typename CharT> void AppendAscii(std::basic_string<CharT>& out, const 
 }
 
 // Pads `text` to the field width, on the left unless the '-' flag asks otherwise.
-template <typename CharT> void AppendPadded(std::basic_string<CharT>& out, const std::basic_string<CharT>& text, const Spec& spec) {
-    std::size_t pad = spec.width > int(text.size()) ? std::size_t(spec.width) - text.size() : 0;
-    bool left = spec.flags.find('-') != std::string::npos;
+template <typename CharT> void AppendPadded(std::basic_string<CharT>& out, const std::basic_string<CharT>& text, const Conversion& conv) {
+    std::size_t pad = conv.width > int(text.size()) ? std::size_t(conv.width) - text.size() : 0;
+    bool left = conv.flags.find('-') != std::string::npos;
     if (!left) out.append(pad, CharT(' '));
     out += text;
     if (left) out.append(pad, CharT(' '));
@@ -58,10 +58,10 @@ std::string Snprintf(const std::string& conversion, auto value) {
     return text;
 }
 
-std::string NumberConversion(const Spec& spec, const char* length, char type) {
-    std::string c = "%" + spec.flags;
-    if (spec.width >= 0) c += std::to_string(spec.width);
-    if (spec.precision >= 0) c += "." + std::to_string(spec.precision);
+std::string NumberConversion(const Conversion& conv, const char* length, char type) {
+    std::string c = "%" + conv.flags;
+    if (conv.width >= 0) c += std::to_string(conv.width);
+    if (conv.precision >= 0) c += "." + std::to_string(conv.precision);
     return c + length + type;
 }
 
@@ -80,17 +80,17 @@ double AwayFromZeroOnTies(double v, int precision) {
 
 // The Windows CRT writes an exponent with at least three digits ("1.0e+000"); the C library with
 // two. The number is formatted without its field width, widened, then padded as the flags say.
-std::string ThreeDigitExponent(const Spec& spec, char type, double v) {
-    Spec bare = spec;
+std::string ThreeDigitExponent(const Conversion& conv, char type, double v) {
+    Conversion bare = conv;
     bare.width = -1;
     std::erase_if(bare.flags, [](char f) { return f == '-' || f == '0'; });
     std::string text = Snprintf(NumberConversion(bare, "", type), v);
     std::size_t e = text.find_last_of("eE");
     if (e != std::string::npos && e + 4 == text.size() && (text[e + 1] == '+' || text[e + 1] == '-')) text.insert(e + 2, "0");
-    if (spec.width <= int(text.size())) return text;
-    std::size_t pad = std::size_t(spec.width) - text.size();
-    if (spec.flags.find('-') != std::string::npos) return text + std::string(pad, ' ');
-    if (spec.flags.find('0') == std::string::npos || !std::isfinite(v)) return std::string(pad, ' ') + text;
+    if (conv.width <= int(text.size())) return text;
+    std::size_t pad = std::size_t(conv.width) - text.size();
+    if (conv.flags.find('-') != std::string::npos) return text + std::string(pad, ' ');
+    if (conv.flags.find('0') == std::string::npos || !std::isfinite(v)) return std::string(pad, ' ') + text;
     std::size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-' || text[0] == ' ') ? 1 : 0;
     return text.insert(digits, pad, '0');
 }
@@ -104,83 +104,83 @@ template <typename CharT> std::basic_string<CharT> Format(const CharT* format, v
             continue;
         }
         const CharT* start = p++;
-        Spec spec;
-        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') spec.flags.push_back(char(*p++));
+        Conversion conv;
+        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') conv.flags.push_back(char(*p++));
         if (*p == '*') {
-            spec.width = va_arg(args, int);
-            if (spec.width < 0) {
-                spec.flags.push_back('-');
-                spec.width = -spec.width;
+            conv.width = va_arg(args, int);
+            if (conv.width < 0) {
+                conv.flags.push_back('-');
+                conv.width = -conv.width;
             }
             ++p;
         } else {
-            for (; *p >= '0' && *p <= '9'; ++p) spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (*p - '0');
+            for (; *p >= '0' && *p <= '9'; ++p) conv.width = (conv.width < 0 ? 0 : conv.width * 10) + (*p - '0');
         }
         if (*p == '.') {
             ++p;
-            spec.precision = 0;
+            conv.precision = 0;
             if (*p == '*') {
-                spec.precision = va_arg(args, int);
+                conv.precision = va_arg(args, int);
                 ++p;
             } else {
-                for (; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
+                for (; *p >= '0' && *p <= '9'; ++p) conv.precision = conv.precision * 10 + (*p - '0');
             }
         }
         if (*p == 'h') {
-            spec.length = Width::Short;
-            spec.forceNarrow = true;
+            conv.length = Width::Short;
+            conv.forceNarrow = true;
             ++p;
         } else if (*p == 'l' && p[1] == 'l') {
-            spec.length = Width::Long64;
+            conv.length = Width::Long64;
             p += 2;
         } else if (*p == 'l' || *p == 'w') {
-            spec.length = Width::Long32;
-            spec.forceWide = true;
+            conv.length = Width::Long32;
+            conv.forceWide = true;
             ++p;
         } else if (*p == 'I' && p[1] == '6' && p[2] == '4') {
-            spec.length = Width::Long64;
+            conv.length = Width::Long64;
             p += 3;
         } else if (*p == 'I' && p[1] == '3' && p[2] == '2') {
-            spec.length = Width::Long32;
+            conv.length = Width::Long32;
             p += 3;
         } else if (*p == 'I') {
-            spec.length = Width::Pointer;
+            conv.length = Width::Pointer;
             ++p;
         }
         CharT type = *p;
         switch (type) {
             case 'd':
             case 'i': {
-                long long v = spec.length == Width::Long64 || spec.length == Width::Pointer ? va_arg(args, long long) : va_arg(args, int);
-                if (spec.length == Width::Short) v = short(v);
-                AppendAscii(out, Snprintf(NumberConversion(spec, "ll", char(type)), v));
+                long long v = conv.length == Width::Long64 || conv.length == Width::Pointer ? va_arg(args, long long) : va_arg(args, int);
+                if (conv.length == Width::Short) v = short(v);
+                AppendAscii(out, Snprintf(NumberConversion(conv, "ll", char(type)), v));
                 break;
             }
             case 'u':
             case 'x':
             case 'X':
             case 'o': {
-                unsigned long long v = spec.length == Width::Long64 || spec.length == Width::Pointer ? va_arg(args, unsigned long long)
+                unsigned long long v = conv.length == Width::Long64 || conv.length == Width::Pointer ? va_arg(args, unsigned long long)
                                                                                                       : va_arg(args, unsigned);
-                if (spec.length == Width::Short) v = static_cast<unsigned short>(v);
-                AppendAscii(out, Snprintf(NumberConversion(spec, "ll", char(type)), v));
+                if (conv.length == Width::Short) v = static_cast<unsigned short>(v);
+                AppendAscii(out, Snprintf(NumberConversion(conv, "ll", char(type)), v));
                 break;
             }
             case 'f':
-                AppendAscii(out, Snprintf(NumberConversion(spec, "", 'f'), AwayFromZeroOnTies(va_arg(args, double), spec.precision)));
+                AppendAscii(out, Snprintf(NumberConversion(conv, "", 'f'), AwayFromZeroOnTies(va_arg(args, double), conv.precision)));
                 break;
             case 'e':
             case 'E':
             case 'g':
             case 'G':
-                AppendAscii(out, ThreeDigitExponent(spec, char(type), va_arg(args, double)));
+                AppendAscii(out, ThreeDigitExponent(conv, char(type), va_arg(args, double)));
                 break;
             case 'a':
             case 'A':
-                AppendAscii(out, Snprintf(NumberConversion(spec, "", char(type)), va_arg(args, double)));
+                AppendAscii(out, Snprintf(NumberConversion(conv, "", char(type)), va_arg(args, double)));
                 break;
             case 'p': {
-                Spec pointer;
+                Conversion pointer;
                 pointer.flags = "0";
                 pointer.width = 16;
                 AppendAscii(out, Snprintf(NumberConversion(pointer, "ll", 'X'), static_cast<unsigned long long>(
@@ -189,18 +189,18 @@ template <typename CharT> std::basic_string<CharT> Format(const CharT* format, v
             }
             case 'c':
             case 'C': {
-                bool wide = spec.forceWide || (!spec.forceNarrow && ((type == 'c') == kWide));
+                bool wide = conv.forceWide || (!conv.forceNarrow && ((type == 'c') == kWide));
                 int v = va_arg(args, int);
                 WCHAR c = wide ? WCHAR(v) : pf::AnsiToWide(char(v));
-                AppendPadded(out, std::basic_string<CharT>(1, Convert<CharT>(c)), spec);
+                AppendPadded(out, std::basic_string<CharT>(1, Convert<CharT>(c)), conv);
                 break;
             }
             case 's':
             case 'S': {
-                bool wide = spec.forceWide || (!spec.forceNarrow && ((type == 's') == kWide));
-                std::basic_string<CharT> text = wide ? TakeText<CharT>(va_arg(args, const WCHAR*), spec.precision)
-                                                     : TakeText<CharT>(va_arg(args, const char*), spec.precision);
-                AppendPadded(out, text, spec);
+                bool wide = conv.forceWide || (!conv.forceNarrow && ((type == 's') == kWide));
+                std::basic_string<CharT> text = wide ? TakeText<CharT>(va_arg(args, const WCHAR*), conv.precision)
+                                                     : TakeText<CharT>(va_arg(args, const char*), conv.precision);
+                AppendPadded(out, text, conv);
                 break;
             }
             case '%':
