@@ -158,6 +158,22 @@ std::map<RealizeKey, std::weak_ptr<RealizedFont>>& Realized() {
 
 std::u16string MappedFaceName(const LOGFONTW& lf) { return Choose(lf).name; }
 
+namespace {
+
+// A raster face (MS Sans Serif) has glyphs only in its own sizes: as the font mapper does, take
+// the largest whose cell fits the requested one, else the smallest.
+void SelectRasterSize(FT_Face face, LONG cellHeight) {
+    int best = -1, smallest = 0;
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+        const FT_Short h = face->available_sizes[i].height;
+        if (h < face->available_sizes[smallest].height) smallest = i;
+        if (h <= cellHeight && (best < 0 || h > face->available_sizes[best].height)) best = i;
+    }
+    FT_Select_Size(face, best >= 0 ? best : smallest);
+}
+
+}  // namespace
+
 RealizedFont::~RealizedFont() {
     if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
 }
@@ -207,6 +223,7 @@ std::shared_ptr<RealizedFont> Realize(const LOGFONTW& lf) {
             tm.tmExternalLeading = std::max<LONG>(0, Scale(gap, ppem, upem));
         }
         FT_Set_Pixel_Sizes(face, 0, FT_UInt(ppem));
+        if (!FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0) SelectRasterSize(face, tm.tmHeight);
         if (chosen.charSet == SYMBOL_CHARSET && FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0)
             font->symbolMap_ = true;
         if (lf.lfItalic) {  // an oblique slant of about 12 degrees

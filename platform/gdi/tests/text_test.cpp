@@ -106,31 +106,35 @@ TEST(TextTest, HeightSignsAndExtremes) {
 }
 
 TEST(TextTest, NonAntialiasedTextHasOnlyTheTextColourAndTheBackground) {
-    TextCanvas t(120, 30, Font(u"Tahoma", -11));
-    SetTextColor(t.dc, RGB(200, 0, 0));
-    SetBkColor(t.dc, RGB(0, 0, 150));
-    ASSERT_TRUE(TextOutW(t.dc, 5, 5, u"Quick brown fox", 15));
-    SIZE size{};
-    GetTextExtentPoint32W(t.dc, u"Quick brown fox", 15, &size);
-    int ink = 0;
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 120; ++x) {
-            COLORREF c = t.At(x, y);
-            bool inCell = x >= 5 && x < 5 + size.cx && y >= 5 && y < 5 + size.cy;
-            if (!inCell) {
-                ASSERT_EQ(c, kWhite) << x << "," << y;
-                continue;
+    // An outline face and a raster face (the dialog font), which has glyphs in its own sizes only.
+    for (const char16_t* face : {u"Tahoma", u"MS Sans Serif"}) {
+        SCOPED_TRACE(std::string(face, face + std::char_traits<char16_t>::length(face)));
+        TextCanvas t(120, 30, Font(face, -11));
+        SetTextColor(t.dc, RGB(200, 0, 0));
+        SetBkColor(t.dc, RGB(0, 0, 150));
+        ASSERT_TRUE(TextOutW(t.dc, 5, 5, u"Quick brown fox", 15));
+        SIZE size{};
+        GetTextExtentPoint32W(t.dc, u"Quick brown fox", 15, &size);
+        int ink = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 120; ++x) {
+                COLORREF c = t.At(x, y);
+                bool inCell = x >= 5 && x < 5 + size.cx && y >= 5 && y < 5 + size.cy;
+                if (!inCell) {
+                    ASSERT_EQ(c, kWhite) << x << "," << y;
+                    continue;
+                }
+                ASSERT_TRUE(c == RGB(200, 0, 0) || c == RGB(0, 0, 150)) << x << "," << y;
+                ink += c == RGB(200, 0, 0);
             }
-            ASSERT_TRUE(c == RGB(200, 0, 0) || c == RGB(0, 0, 150)) << x << "," << y;
-            ink += c == RGB(200, 0, 0);
-        }
-    EXPECT_GT(ink, 30);
-    // Extents add up the characters' widths.
-    INT widths[5] = {};
-    ASSERT_TRUE(GetCharWidth32W(t.dc, u'a', u'e', widths));
-    SIZE abcde{};
-    GetTextExtentPoint32W(t.dc, u"abcde", 5, &abcde);
-    EXPECT_EQ(abcde.cx, widths[0] + widths[1] + widths[2] + widths[3] + widths[4]);
+        EXPECT_GT(ink, 30);
+        // Extents add up the characters' widths.
+        INT widths[5] = {};
+        ASSERT_TRUE(GetCharWidth32W(t.dc, u'a', u'e', widths));
+        SIZE abcde{};
+        GetTextExtentPoint32W(t.dc, u"abcde", 5, &abcde);
+        EXPECT_EQ(abcde.cx, widths[0] + widths[1] + widths[2] + widths[3] + widths[4]);
+    }
 }
 
 TEST(TextTest, ExtTextOutOpaqueFillsTheNormalisedRectangle) {
