@@ -3,6 +3,10 @@
 //   asio_round_trip [--seconds S]   real-time clock: every buffer size of the driver's table at
 //                                   44.1, 48 and 96 kHz, S seconds each (default 2)
 //   asio_round_trip --long          real-time clock: one 60 s session at 192 frames and 96 kHz
+//   asio_round_trip --control-load [--seconds S]
+//                                   real-time clock: one session at 192 frames and 48 kHz (default
+//                                   5 s) while a thread of a program sets the card's output levels
+//                                   and mutes through the control device as fast as it can
 //   asio_round_trip --virtual [--seconds S]
 //                                   virtual clock: 8 channels at 48 kHz and 256 frames for S
 //                                   simulated seconds (default 20) on one core, simulated seconds per
@@ -15,6 +19,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -39,7 +44,7 @@
 namespace {
 
 struct Options {
-    enum class Mode { Table, Long, Virtual } mode = Mode::Table;
+    enum class Mode { Table, Long, ControlLoad, Virtual } mode = Mode::Table;
     double seconds = 0;  // 0: the mode's default
     std::string error;
 };
@@ -50,6 +55,7 @@ Options Parse(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--long") o.mode = Options::Mode::Long;
         else if (a == "--virtual") o.mode = Options::Mode::Virtual;
+        else if (a == "--control-load") o.mode = Options::Mode::ControlLoad;
         else if (a == "--seconds" && i + 1 < argc) o.seconds = std::atof(argv[++i]);
         else o.error = "unknown option " + a;
     }
@@ -273,6 +279,64 @@ int RunTable(const std::vector<long>& onlySizes, const std::vector<double>& rate
     return failed ? 1 : 0;
 }
 
+// A program's thread that sets the first card's master and front levels and mutes, one request
+// after another, until told to stop; counts what it sent.
+struct ControlLoad {
+    std::atomic<bool> stop{false};
+    std::atomic<long long> requests{0};
+    std::atomic<long long> refused{0};
+
+    static DWORD WINAPI Run(LPVOID self) {
+        auto& load = *static_cast<ControlLoad*>(self);
+        HANDLE device = CreateFileA(ICEAPI_USER_NAME, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        if (device == INVALID_HANDLE_VALUE) return 1;
+        const ULONG selectors[] = {0x40001, 0x40002, 0x00001, 0x00002};  // master and front, left and right
+        for (ULONG n = 0; !load.stop; ++n) {
+            ICEAPI_REQUEST request{};
+            request.CardNumber = 1;
+            request.SetFlag = 1;
+            request.Selector = selectors[n % 4];
+            const bool mute = (n / 4) % 2 == 1;
+            request.Value = mute ? (n / 8) % 2 : 127 - n % 64;  // a level, or the mute on and off
+            DWORD bytes = 0;
+            if (!DeviceIoControl(device, mute ? ICEAPI_OUTMUTE : ICEAPI_OUTVOLUME, &request, sizeof request, &request,
+                                 sizeof request, &bytes, nullptr))
+                ++load.refused;
+            ++load.requests;
+        }
+        CloseHandle(device);
+        return 0;
+    }
+};
+
+int RunControlLoad(double seconds) {
+    pf::Machine machine(OneCard(pf::ClockMode::RealTime));
+    if (!Boot(machine)) return 1;
+    ControlLoad load;
+    HANDLE thread = CreateThread(nullptr, 0, ControlLoad::Run, &load, 0, nullptr);
+    AsioSessionOptions options;
+    options.bufferSize = 192;
+    options.sampleRate = 48000;
+    options.seconds = seconds;
+    const AsioSessionReport r = RunAsioSession(machine, options);
+    load.stop = true;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    std::printf("Real-time clock, %.1f s at 192 frames and 48 kHz while a program's thread sets output levels and "
+                "mutes as fast as it can\n",
+                seconds);
+    PrintHeader();
+    PrintRow(r);
+    const double sets = double(load.requests.load());
+    std::printf("Control requests during the session: %.0f (%.0f per second, %lld refused)\n", sets,
+                r.wallSeconds > 0 ? sets / r.wallSeconds : 0.0, load.refused.load());
+    machine.Stop();
+    const bool heldUp = r.periods < static_cast<long long>(seconds * 48000 / 192 * 0.9);
+    if (heldUp) std::printf("The session fell behind: %lld periods in %.1f s\n", r.periods, seconds);
+    return r.ok && r.periodsMissed == 0 && !heldUp && load.refused == 0 ? 0 : 1;
+}
+
 int RunVirtual(double seconds) {
     // On one core, as the target is set: the machine's threads, created from here on, inherit it.
     const int cpu = sched_getcpu();
@@ -305,6 +369,7 @@ int main(int argc, char** argv) {
     switch (o.mode) {
     case Options::Mode::Long: return RunTable({192}, {96000}, o.seconds > 0 ? o.seconds : 60);
     case Options::Mode::Virtual: return RunVirtual(o.seconds > 0 ? o.seconds : 20);
+    case Options::Mode::ControlLoad: return RunControlLoad(o.seconds > 0 ? o.seconds : 5);
     case Options::Mode::Table: break;
     }
     return RunTable({}, {44100, 48000, 96000}, o.seconds > 0 ? o.seconds : 2);

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -114,6 +115,35 @@ HostScheduling RaiseCurrentHostThread(const Scheduler& scheduler, int fifo) {
     g_platformPolicy = int(result.policy);
     g_platformValue = result.value;
     return result;
+}
+
+void NoteHostIrql(SimThread& thread, KIRQL newIrql) {
+    if (thread.Owner().Mode() != ClockMode::RealTime) return;
+    const int wanted = newIrql > DISPATCH_LEVEL ? kInterruptThreadFifo : newIrql == DISPATCH_LEVEL ? kDpcThreadFifo : 0;
+    if (wanted == 0) {
+        if (!thread.irqlBoosted) return;
+        sched_param param{};
+        param.sched_priority = thread.boostBasePriority;
+        sched_setscheduler(0, thread.boostBasePolicy, &param);
+        thread.irqlBoosted = false;
+        thread.boostFifo = 0;
+        return;
+    }
+    if (!thread.irqlBoosted) {
+        sched_param param{};
+        thread.boostBasePolicy = sched_getscheduler(0);
+        sched_getparam(0, &param);
+        thread.boostBasePriority = param.sched_priority;
+        thread.irqlBoosted = true;
+        thread.boostFifo = thread.boostBasePolicy == SCHED_FIFO ? thread.boostBasePriority : 0;
+    }
+    const int own = thread.boostBasePolicy == SCHED_FIFO ? thread.boostBasePriority : 0;
+    const int fifo = std::max(wanted, own);
+    if (fifo == thread.boostFifo) return;
+    sched_param param{};
+    param.sched_priority = fifo;
+    // Refused where the host does not permit FIFO: the thread then keeps what it has.
+    if (sched_setscheduler(0, SCHED_FIFO, &param) == 0) thread.boostFifo = fifo;
 }
 
 HostScheduling HostSchedulingOf(const SimThread* thread) {

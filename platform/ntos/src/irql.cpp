@@ -5,6 +5,7 @@
 
 #include "pf/bugcheck.h"
 #include "pf/execution_times.h"
+#include "pf/host_priority.h"
 #include "pf/scheduler.h"
 #include "pf/thread.h"
 
@@ -34,6 +35,7 @@ void RaiseIrql(KIRQL newIrql, PKIRQL oldIrql, const void* caller) {
         BugCheck(IRQL_NOT_GREATER_OR_EQUAL, "KeRaiseIrql to a lower IRQL", t.irql, newIrql);
     *oldIrql = t.irql;
     pf::NoteIrqlChange(t.irql, newIrql, caller);
+    pf::NoteHostIrql(t, newIrql);
     t.irql = newIrql;
 }
 }  // namespace
@@ -45,6 +47,7 @@ void KeLowerIrql(KIRQL newIrql) {
     if (newIrql > t.irql) BugCheck(IRQL_NOT_LESS_OR_EQUAL, "KeLowerIrql to a higher IRQL", t.irql, newIrql);
     pf::NoteIrqlChange(t.irql, newIrql, nullptr);
     t.irql = newIrql;
+    pf::NoteHostIrql(t, newIrql);
 }
 
 KIRQL KeRaiseIrqlToDpcLevel() {

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "pf/host_cpu_keeper.h"
@@ -105,6 +106,47 @@ TEST(HostPriorityTest, RaisedAndLoweredAgainTheHostSchedulingFollows) {
     KeSetPriorityThread(self, 8);
     EXPECT_EQ(HostSays(0).policy, pf::HostPolicy::Normal);
     EXPECT_EQ(HostSays(0).value, 0);
+    machine.Stop();
+}
+
+// A thread holding a spin lock, or an interrupt's lock through KeSynchronizeExecution, must not be
+// preempted on the shared host CPU by the DPC or interrupt thread that would then spin on that lock
+// forever: raised IRQL takes their FIFO priority, and lowering it gives the thread its own back.
+TEST(HostPriorityTest, RaisedIrqlOutranksTheThreadsThatCouldSpinOnItsLock) {
+    bool fifoPermitted = false;
+    std::thread([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        fifoPermitted = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+    }).join();
+    if (!fifoPermitted) GTEST_SKIP() << "the host permits no SCHED_FIFO here";
+    pf::MachineOptions options;
+    options.clock = pf::ClockMode::RealTime;
+    pf::Machine machine(options);
+    const pf::HostScheduling own = HostSays(0);
+    KSPIN_LOCK lock;
+    KeInitializeSpinLock(&lock);
+    KIRQL old;
+    KeAcquireSpinLock(&lock, &old);
+    EXPECT_EQ(HostSays(0).policy, pf::HostPolicy::Fifo);
+    EXPECT_EQ(HostSays(0).value, pf::kDpcThreadFifo);
+    KIRQL dispatch;
+    KeRaiseIrql(DISPATCH_LEVEL + 3, &dispatch);  // a device IRQL, as KeSynchronizeExecution raises it
+    EXPECT_EQ(HostSays(0).value, pf::kInterruptThreadFifo);
+    KeLowerIrql(dispatch);
+    EXPECT_EQ(HostSays(0).value, pf::kDpcThreadFifo);
+    KeReleaseSpinLock(&lock, old);
+    EXPECT_EQ(HostSays(0).policy, own.policy);
+    EXPECT_EQ(HostSays(0).value, own.value);
+    // A time-critical thread keeps its own FIFO level below DISPATCH_LEVEL and is never lowered by it.
+    auto* self = static_cast<pf::SimThread*>(KeGetCurrentThread());
+    KeSetPriorityThread(self, 31);
+    const int high = HostSays(0).value;
+    KeAcquireSpinLock(&lock, &old);
+    EXPECT_EQ(HostSays(0).value, std::max(high, pf::kDpcThreadFifo));
+    KeReleaseSpinLock(&lock, old);
+    EXPECT_EQ(HostSays(0).value, high);
+    KeSetPriorityThread(self, 8);
     machine.Stop();
 }
 

@@ -19,6 +19,7 @@
 
 #include <string>
 
+#include "ntos/ke.h"
 #include "pf/scheduler.h"
 
 namespace pf {
@@ -36,6 +37,16 @@ std::string Describe(const HostScheduling& scheduling);
 inline constexpr int kClockThreadFifo = 50;
 inline constexpr int kInterruptThreadFifo = 49;
 inline constexpr int kDpcThreadFifo = 48;
+
+// On one processor, code at DISPATCH_LEVEL or above is never preempted by a thread, and code at a
+// device IRQL not by the interrupt it synchronises with. On the real-time clock the machine's host
+// threads share one CPU, so a thread that raises its IRQL must also outrank, on the host, whatever
+// could otherwise preempt it and then spin on the lock it holds (the DPC thread on a spin lock, the
+// interrupt thread on an interrupt's lock): at DISPATCH_LEVEL it runs at the DPC thread's FIFO
+// priority, above it at the interrupt thread's, and back below DISPATCH_LEVEL it gets its own
+// scheduling again. Never lower than the thread's own. Called by the IRQL routines of the calling
+// thread; nothing on the virtual clock.
+void NoteHostIrql(SimThread& thread, KIRQL newIrql);
 
 // Gives `thread` the host scheduling of its current priority (SimThread::priority); a thread that
 // has not started on the host yet gets it when it starts. Returns what was used.

@@ -50,6 +50,13 @@ public:
     // the dispatcher lock (pf/host_priority.h).
     pid_t hostTid = 0;
     HostScheduling hostScheduling;
+    // Raised IRQL on the real-time clock (touched only by the thread itself): the host scheduling
+    // the thread had before it first went to DISPATCH_LEVEL or above, and the FIFO priority it runs
+    // at meanwhile (pf/host_priority.h, NoteHostIrql).
+    bool irqlBoosted = false;
+    int boostBasePolicy = 0;
+    int boostBasePriority = 0;
+    int boostFifo = 0;
     KPROCESSOR_MODE previousMode;
 
     // Wait blocks of the current multi-object wait.
