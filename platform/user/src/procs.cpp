@@ -96,6 +96,102 @@ LRESULT AnsiCallerToWideProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, L
     return proc(hwnd, msg, wParam, lParam);
 }
 
+// The item texts of list boxes and combo boxes: in (adding, inserting, searching), out (an
+// item's text, into a buffer as long as the caller's own length message said) or its length.
+// Owner-drawn lists without LBS_HASSTRINGS/CBS_HASSTRINGS carry item data instead.
+enum class ListText { None, In, Out, Length };
+
+ListText ListTextOf(HWND hwnd, UINT msg) {
+    ListText kind;
+    bool combo = msg >= CB_GETEDITSEL && msg <= CB_SETDROPPEDWIDTH;
+    switch (msg) {
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING:
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+    case CB_SELECTSTRING:
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+    case LB_SELECTSTRING: kind = ListText::In; break;
+    case CB_GETLBTEXT:
+    case LB_GETTEXT: kind = ListText::Out; break;
+    case CB_GETLBTEXTLEN:
+    case LB_GETTEXTLEN: kind = ListText::Length; break;
+    default: return ListText::None;
+    }
+    WCHAR cls[16] = {};
+    GetClassNameW(hwnd, cls, 16);
+    std::u16string name = Upper(cls);
+    if (combo ? name != u"COMBOBOX" : name != u"LISTBOX" && name != u"COMBOLBOX") return ListText::None;
+    DWORD style = DWORD(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    bool ownerDraw = (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;  // the same bits as CBS_
+    if (ownerDraw && !(style & (combo ? CBS_HASSTRINGS : LBS_HASSTRINGS))) return ListText::None;
+    return kind;
+}
+
+// The length message of an out message is the next one (CB_GETLBTEXTLEN, LB_GETTEXTLEN).
+template <typename Char>
+std::basic_string<Char> ItemTextOf(WNDPROC proc, HWND hwnd, UINT textMsg, WPARAM index, LRESULT* result) {
+    *result = proc(hwnd, textMsg + 1, index, 0);
+    if (*result < 0) return {};
+    std::basic_string<Char> text(size_t(*result) + 1, Char(0));
+    *result = proc(hwnd, textMsg, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(*result < 0 ? 0 : std::min(size_t(*result), text.size() - 1));
+    return text;
+}
+
+template <typename Char>
+LRESULT CopyOut(const std::basic_string<Char>& text, LPARAM out) {
+    if (!out) return LRESULT(-1);
+    std::copy(text.begin(), text.end(), reinterpret_cast<Char*>(out));
+    reinterpret_cast<Char*>(out)[text.size()] = 0;
+    return LRESULT(text.size());
+}
+
+LRESULT ListTextToWide(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, ListText kind) {
+    LRESULT r;
+    switch (kind) {
+    case ListText::In: {
+        if (!lParam) return proc(hwnd, msg, wParam, lParam);
+        std::u16string text = Widen(reinterpret_cast<LPCSTR>(lParam));
+        return proc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    case ListText::Out: {
+        std::string text = Narrow(ItemTextOf<char16_t>(proc, hwnd, msg, wParam, &r));
+        return r < 0 ? r : CopyOut(text, lParam);
+    }
+    case ListText::Length: {
+        std::string text = Narrow(ItemTextOf<char16_t>(proc, hwnd, msg - 1, wParam, &r));
+        return r < 0 ? r : LRESULT(text.size());
+    }
+    case ListText::None: break;
+    }
+    return proc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT ListTextToAnsi(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, ListText kind) {
+    LRESULT r;
+    switch (kind) {
+    case ListText::In: {
+        if (!lParam) return proc(hwnd, msg, wParam, lParam);
+        std::string text = Narrow(reinterpret_cast<LPCWSTR>(lParam));
+        return proc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    case ListText::Out: {
+        std::u16string text = Widen(ItemTextOf<char>(proc, hwnd, msg, wParam, &r).c_str());
+        return r < 0 ? r : CopyOut(text, lParam);
+    }
+    case ListText::Length: {
+        std::u16string text = Widen(ItemTextOf<char>(proc, hwnd, msg - 1, wParam, &r).c_str());
+        return r < 0 ? r : LRESULT(text.size());
+    }
+    case ListText::None: break;
+    }
+    return proc(hwnd, msg, wParam, lParam);
+}
+
 }  // namespace
 
 void NoteProcCharset(WNDPROC proc, bool unicode) {
@@ -112,7 +208,11 @@ bool ProcIsUnicode(WNDPROC proc, bool fallback) {
 
 LRESULT CallProc(WNDPROC proc, bool procUnicode, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool callerAnsi) {
     if (!proc) return 0;
-    if (!CarriesText(msg) || procUnicode == !callerAnsi) return proc(hwnd, msg, wParam, lParam);
+    if (procUnicode == !callerAnsi) return proc(hwnd, msg, wParam, lParam);
+    if (ListText kind = ListTextOf(hwnd, msg); kind != ListText::None)
+        return procUnicode ? ListTextToWide(proc, hwnd, msg, wParam, lParam, kind)
+                           : ListTextToAnsi(proc, hwnd, msg, wParam, lParam, kind);
+    if (!CarriesText(msg)) return proc(hwnd, msg, wParam, lParam);
     if (procUnicode) return AnsiCallerToWideProc(proc, hwnd, msg, wParam, lParam);
     return WideCallerToAnsiProc(proc, hwnd, msg, wParam, lParam);
 }

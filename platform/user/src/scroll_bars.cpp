@@ -9,8 +9,7 @@ namespace pf::user {
 
 namespace {
 
-// The bar of a window, or null for SB_CTL and unknown bars (scroll-bar controls come with the
-// stock controls).
+// The bar of a window, or null for SB_CTL (the scroll-bar control keeps its own) and unknown bars.
 ScrollState* BarLocked(HWND hwnd, int bar) {
     Window* w = WindowLocked(hwnd);
     if (!w) {
@@ -34,6 +33,27 @@ void Clamp(ScrollState& s) {
 
 }  // namespace
 
+int ApplyScrollInfo(ScrollState& s, const SCROLLINFO& info) {
+    if (info.fMask & SIF_RANGE) {
+        s.min = info.nMin;
+        s.max = info.nMax;
+    }
+    if (info.fMask & SIF_PAGE) s.page = info.nPage;
+    if (info.fMask & SIF_POS) s.pos = info.nPos;
+    Clamp(s);
+    return s.pos;
+}
+
+void ReadScrollInfo(const ScrollState& s, SCROLLINFO* info) {
+    if (info->fMask & SIF_RANGE) {
+        info->nMin = s.min;
+        info->nMax = s.max;
+    }
+    if (info->fMask & SIF_PAGE) info->nPage = s.page;
+    if (info->fMask & SIF_POS) info->nPos = s.pos;
+    if (info->fMask & SIF_TRACKPOS) info->nTrackPos = s.trackPos;
+}
+
 std::vector<std::pair<HWND, std::pair<UINT, UINT>>> ScrollBarEnableLog() {
     WindowSystem& sys = Sys();
     std::lock_guard lk(sys.lock);
@@ -45,6 +65,7 @@ std::vector<std::pair<HWND, std::pair<UINT, UINT>>> ScrollBarEnableLog() {
 using namespace pf::user;
 
 int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
+    if (bar == SB_CTL) return int(SendMessageW(hwnd, SBM_SETSCROLLINFO, WPARAM(redraw), reinterpret_cast<LPARAM>(info)));
     int pos;
     {
         WindowSystem& sys = Sys();
@@ -52,46 +73,28 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
         ScrollState* s = BarLocked(hwnd, bar);
         if (!s || !info || (info->cbSize != sizeof(SCROLLINFO) && info->cbSize != sizeof(SCROLLINFO) - sizeof(int)))
             return 0;
-        if (info->fMask & SIF_RANGE) {
-            s->min = info->nMin;
-            s->max = info->nMax;
-        }
-        if (info->fMask & SIF_PAGE) s->page = info->nPage;
-        if (info->fMask & SIF_POS) s->pos = info->nPos;
-        Clamp(*s);
-        pos = s->pos;
+        pos = ApplyScrollInfo(*s, *info);
     }
     if (redraw) RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
     return pos;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
+    if (bar == SB_CTL) return BOOL(SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)));
     WindowSystem& sys = Sys();
     std::lock_guard lk(sys.lock);
     ScrollState* s = BarLocked(hwnd, bar);
     if (!s || !info || info->cbSize != sizeof(SCROLLINFO)) return FALSE;
-    if (info->fMask & SIF_RANGE) {
-        info->nMin = s->min;
-        info->nMax = s->max;
-    }
-    if (info->fMask & SIF_PAGE) info->nPage = s->page;
-    if (info->fMask & SIF_POS) info->nPos = s->pos;
-    if (info->fMask & SIF_TRACKPOS) info->nTrackPos = s->trackPos;
+    ReadScrollInfo(*s, info);
     return TRUE;
 }
 
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
-    int old;
-    {
-        WindowSystem& sys = Sys();
-        std::lock_guard lk(sys.lock);
-        ScrollState* s = BarLocked(hwnd, bar);
-        if (!s) return 0;
-        old = s->pos;
-    }
+    SCROLLINFO old{sizeof old, SIF_POS, 0, 0, 0, 0, 0};
+    if (!GetScrollInfo(hwnd, bar, &old)) return 0;
     SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, pos, 0};
     SetScrollInfo(hwnd, bar, &info, redraw);
-    return old;
+    return old.nPos;
 }
 
 int GetScrollPos(HWND hwnd, int bar) {
@@ -100,12 +103,9 @@ int GetScrollPos(HWND hwnd, int bar) {
 }
 
 BOOL SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw) {
+    SCROLLINFO current{sizeof current, SIF_POS, 0, 0, 0, 0, 0};
+    if (!GetScrollInfo(hwnd, bar, &current)) return FALSE;
     SCROLLINFO info{sizeof info, SIF_RANGE, min, max, 0, 0, 0};
-    {
-        WindowSystem& sys = Sys();
-        std::lock_guard lk(sys.lock);
-        if (!BarLocked(hwnd, bar)) return FALSE;
-    }
     SetScrollInfo(hwnd, bar, &info, redraw);
     return TRUE;
 }
@@ -134,6 +134,18 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
 }
 
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
+    if (bar == SB_CTL) {
+        if (!IsWindow(hwnd)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        {
+            WindowSystem& sys = Sys();
+            std::lock_guard lk(sys.lock);
+            sys.scrollEnableLog.push_back({hwnd, {bar, arrows}});
+        }
+        return BOOL(SendMessageW(hwnd, SBM_ENABLE_ARROWS, arrows, 0));
+    }
     WindowSystem& sys = Sys();
     std::lock_guard lk(sys.lock);
     Window* w = WindowLocked(hwnd);

@@ -45,6 +45,10 @@ struct ScrollState {
     int trackPos = 0;
     UINT disabledArrows = 0;  // ESB_DISABLE_*
 };
+// SetScrollInfo's rule: the fields of the mask are taken, then the page and the position are
+// kept within the range. Returns the position.
+int ApplyScrollInfo(ScrollState& state, const SCROLLINFO& info);
+void ReadScrollInfo(const ScrollState& state, SCROLLINFO* info);
 
 struct Window {
     HWND hwnd = nullptr;
