@@ -1,6 +1,7 @@
 // DefWindowProc: what a window does with a message its procedure passes on.
 #include <algorithm>
 
+#include "controls/scrollbar_nonclient.h"
 #include "window_system.h"
 
 namespace pf::user {
@@ -88,7 +89,7 @@ void MoveLoop(HWND hwnd, POINT start) {
     {
         std::lock_guard lk(sys.lock);
         Window* w = WindowLocked(hwnd);
-        if (!w) return;
+        if (!w || (w->style & WS_MAXIMIZE)) return;  // a maximized window stays where it is
         r = w->rect;
     }
     Send(hwnd, WM_ENTERSIZEMOVE, 0, 0);
@@ -129,6 +130,7 @@ LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case SC_CLOSE: Send(hwnd, WM_CLOSE, 0, 0); return 0;
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+    case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
     case SC_MOVE: {
         DWORD pos = GetMessagePos();
         POINT start = lParam ? POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)} : POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
@@ -153,9 +155,11 @@ LRESULT NcButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam) {
     }
     case HTCLOSE: TrackCaptionButton(hwnd, HTCLOSE, SC_CLOSE); return 0;
     case HTMINBUTTON: TrackCaptionButton(hwnd, HTMINBUTTON, SC_MINIMIZE); return 0;
+    case HTMAXBUTTON: TrackCaptionButton(hwnd, HTMAXBUTTON, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE); return 0;
     case HTSYSMENU: Send(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, lParam); return 0;
+    case HTVSCROLL: TrackWindowScrollBar(hwnd, SB_VERT, pt); return 0;
+    case HTHSCROLL: TrackWindowScrollBar(hwnd, SB_HORZ, pt); return 0;
     }
-    (void)pt;
     return 0;
 }
 
@@ -195,6 +199,7 @@ LRESULT DefaultCommon(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN: return NcButtonDown(hwnd, wParam, lParam);
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTSYSMENU) Send(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL) return NcButtonDown(hwnd, wParam, lParam);
         return 0;
     case WM_NCRBUTTONUP:
         if (wParam == HTCAPTION || wParam == HTSYSMENU) ShowSystemMenu(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -237,17 +242,18 @@ LRESULT DefaultCommon(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGED: {
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
         RECT client;
-        bool iconic;
+        bool iconic, zoomed;
         {
             std::lock_guard lk(sys.lock);
             Window* w = WindowLocked(hwnd);
             if (!w) return 0;
             client = w->client;
             iconic = (w->style & WS_MINIMIZE) != 0;
+            zoomed = (w->style & WS_MAXIMIZE) != 0;
         }
         if (!(pos->flags & kNoClientMove)) Send(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
         if (!(pos->flags & kNoClientSize))
-            Send(hwnd, WM_SIZE, iconic ? SIZE_MINIMIZED : SIZE_RESTORED,
+            Send(hwnd, WM_SIZE, iconic ? SIZE_MINIMIZED : zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED,
                  iconic ? 0 : MAKELPARAM(client.right - client.left, client.bottom - client.top));
         return 0;
     }

@@ -3,6 +3,7 @@
 // first-show rule, minimizing and restoring, points to windows, metrics and colours.
 #include <algorithm>
 
+#include "shell_layout.h"
 #include "window_system.h"
 
 namespace pf::user {
@@ -310,8 +311,9 @@ void Minimize(HWND hwnd, bool activateNext) {
         if (!w) return;
         wasVisible = w->style & WS_VISIBLE;
         if (w->style & WS_MINIMIZE) return;
-        w->restoreRect = w->rect;
-        w->style |= WS_MINIMIZE;
+        w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
+        if (!w->restoreMaximized) w->restoreRect = w->rect;
+        w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
     }
     if (!wasVisible) Send(hwnd, WM_SHOWWINDOW, TRUE, 0);
     // Minimized windows wait off the screen, as on a desktop with a taskbar.
@@ -320,16 +322,68 @@ void Minimize(HWND hwnd, bool activateNext) {
     if (activateNext) ActivateNextAfter(hwnd);
 }
 
-void Restore(HWND hwnd, bool activate) {
+// Where a maximized window goes: over its parent's client area (the screen's work area, above
+// the taskbar, for a top-level window) with its frame outside it, as WM_GETMINMAXINFO allows.
+RECT MaximizedRect(HWND hwnd) {
     WindowSystem& sys = Sys();
-    RECT r;
+    RECT area, frame;
     {
         std::lock_guard lk(sys.lock);
         Window* w = WindowLocked(hwnd);
-        if (!w || !(w->style & WS_MINIMIZE)) return;
-        w->style &= ~WS_MINIMIZE;
+        if (!w) return {};
+        frame = FrameInsets(w->style, w->exStyle);
+        if (IsTopLevelLocked(w)) {
+            SIZE screen{sys.metrics[SM_CXSCREEN], sys.metrics[SM_CYSCREEN]};
+            area = {0, 0, screen.cx, TaskbarRect(screen).top};
+        } else {
+            Window* p = WindowLocked(w->parent);
+            area = p ? RECT{0, 0, p->client.right - p->client.left, p->client.bottom - p->client.top} : RECT{};
+        }
+    }
+    MINMAXINFO mmi{};
+    mmi.ptMaxPosition = {area.left - frame.left, area.top - frame.top};
+    mmi.ptMaxSize = {area.right - area.left + frame.left + frame.right, area.bottom - area.top + frame.top + frame.bottom};
+    mmi.ptMaxTrackSize = mmi.ptMaxSize;
+    Send(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    return {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
+            mmi.ptMaxPosition.y + mmi.ptMaxSize.y};
+}
+
+void Maximize(HWND hwnd, bool activate) {
+    WindowSystem& sys = Sys();
+    bool wasVisible;
+    {
+        std::lock_guard lk(sys.lock);
+        Window* w = WindowLocked(hwnd);
+        if (!w) return;
+        wasVisible = (w->style & WS_VISIBLE) != 0;
+        if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->restoreRect = w->rect;
+        w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        w->restoreMaximized = false;
+    }
+    if (!wasVisible) Send(hwnd, WM_SHOWWINDOW, TRUE, 0);
+    RECT r = MaximizedRect(hwnd);
+    SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_SHOWWINDOW | SWP_FRAMECHANGED | (activate ? 0 : SWP_NOACTIVATE));
+}
+
+// From minimized or maximized back to the normal rectangle (a window minimized from maximized
+// goes back to maximized).
+void Restore(HWND hwnd, bool activate) {
+    WindowSystem& sys = Sys();
+    RECT r;
+    bool toMaximized;
+    {
+        std::lock_guard lk(sys.lock);
+        Window* w = WindowLocked(hwnd);
+        if (!w || !(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) return;
+        toMaximized = (w->style & WS_MINIMIZE) && w->restoreMaximized;
+        w->restoreMaximized = false;
+        w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+        if (toMaximized) w->style |= WS_MAXIMIZE;
         r = w->restoreRect;
     }
+    if (toMaximized) r = MaximizedRect(hwnd);
     SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_SHOWWINDOW | SWP_FRAMECHANGED | (activate ? 0 : SWP_NOACTIVATE));
 }
@@ -338,7 +392,7 @@ void Restore(HWND hwnd, bool activate) {
 
 BOOL ShowWindow(HWND hwnd, int command) {
     WindowSystem& sys = Sys();
-    bool wasVisible, iconic, child;
+    bool wasVisible, iconic, zoomed, child;
     {
         std::lock_guard lk(sys.lock);
         Window* w = WindowLocked(hwnd);
@@ -352,6 +406,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         }
         wasVisible = (w->style & WS_VISIBLE) != 0;
         iconic = (w->style & WS_MINIMIZE) != 0;
+        zoomed = (w->style & WS_MAXIMIZE) != 0;
         child = (w->style & WS_CHILD) != 0;
         command = ApplyFirstShowRule(w, command);
     }
@@ -367,10 +422,11 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case 11:  // SW_FORCEMINIMIZE
         if (!child) Minimize(hwnd, true);
         break;
+    case SW_MAXIMIZE: Maximize(hwnd, !child); break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:
     case SW_SHOWNOACTIVATE:
-        if (iconic) {
+        if (iconic || zoomed) {
             Restore(hwnd, command != SW_SHOWNOACTIVATE);
             break;
         }

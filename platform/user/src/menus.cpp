@@ -505,11 +505,106 @@ bool IsButtonUpMessage(UINT m) {
     return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_NCLBUTTONUP || m == WM_NCRBUTTONUP;
 }
 
-// Runs the menu until a pick or a cancel; returns the command picked (0: none).
+// The open menus of a menu loop: the tracked menu and the submenus opened from it, each in its
+// own window, the deepest last.
+class MenuChain {
+public:
+    MenuChain(HMENU root, HWND window, HWND owner, bool notify) : owner_(owner), notify_(notify) { open_.push_back({root, window}); }
+    ~MenuChain() { CloseAbove(0); }
+
+    HMENU Deepest() const { return open_.back().menu; }
+    HMENU MenuAt(int level) const { return open_[size_t(level)].menu; }
+    int Depth() const { return int(open_.size()) - 1; }
+
+    // The deepest open menu whose window holds a screen point: its level and item (-1 when
+    // over no item); false when the point is outside every menu.
+    bool At(POINT screen, int* level, int* item) const {
+        for (int i = Depth(); i >= 0; --i) {
+            RECT r{};
+            GetWindowRect(open_[size_t(i)].window, &r);
+            if (!PtInRect(&r, screen)) continue;
+            *level = i;
+            *item = ItemAtScreen(open_[size_t(i)].menu, screen);
+            return true;
+        }
+        return false;
+    }
+
+    // Closes the submenus deeper than `level`.
+    void CloseAbove(int level) {
+        while (Depth() > level) {
+            OpenMenu top = open_.back();
+            open_.pop_back();
+            if (IsWindow(top.window)) DestroyWindow(top.window);
+            {
+                WindowSystem& sys = Sys();
+                std::lock_guard lk(sys.lock);
+                if (Menu* m = MenuLocked(top.menu)) {
+                    m->window = nullptr;
+                    m->highlighted = -1;
+                }
+            }
+            if (notify_ && IsWindow(owner_)) Send(owner_, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(top.menu), 0);
+        }
+    }
+
+    // The item of the menu at `level` is highlighted; a submenu item opens its submenu beside it
+    // (with its first item highlighted when the keyboard opened it) and other submenus close.
+    void Point(int level, int item, bool byKeyboard) {
+        HMENU menu = open_[size_t(level)].menu;
+        HMENU sub = SubMenuOf(menu, item);
+        if (Depth() > level && (!sub || open_[size_t(level) + 1].menu != sub)) CloseAbove(level);
+        Highlight(menu, item);
+        if (!sub || Depth() > level) {
+            if (sub && byKeyboard) Highlight(sub, StepHighlight(sub, 1));
+            return;
+        }
+        RECT itemRect{}, window{};
+        GetMenuItemRect(nullptr, menu, UINT(item), &itemRect);
+        GetWindowRect(open_[size_t(level)].window, &window);
+        if (notify_) Send(owner_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(item, FALSE));
+        int frame = GetSystemMetrics(SM_CYDLGFRAME);
+        HWND subWindow = CreateMenuWindow(sub, 0, window.right - frame, itemRect.top - frame, owner_);
+        if (!subWindow) return;
+        open_.push_back({sub, subWindow});
+        if (byKeyboard) Highlight(sub, StepHighlight(sub, 1));
+    }
+
+    int HighlightedOf(HMENU menu) const {
+        WindowSystem& sys = Sys();
+        std::lock_guard lk(sys.lock);
+        Menu* m = MenuLocked(menu);
+        return m ? m->highlighted : -1;
+    }
+
+private:
+    struct OpenMenu {
+        HMENU menu;
+        HWND window;
+    };
+
+    static HMENU SubMenuOf(HMENU menu, int item) {
+        WindowSystem& sys = Sys();
+        std::lock_guard lk(sys.lock);
+        Menu* m = MenuLocked(menu);
+        if (!m || item < 0 || size_t(item) >= m->items.size()) return nullptr;
+        const MenuItem& it = m->items[size_t(item)];
+        if (it.state & (MF_GRAYED | MF_DISABLED)) return nullptr;
+        return MenuLocked(it.subMenu) ? it.subMenu : nullptr;
+    }
+
+    std::vector<OpenMenu> open_;
+    HWND owner_;
+    bool notify_;
+};
+
+// Runs the menu until a pick or a cancel; returns the command picked (0: none). While it waits
+// for input it tells the owner with WM_ENTERIDLE (MSGF_MENU), as Windows does.
 UINT RunMenuLoop(HMENU menu, HWND menuWindow, HWND owner, UINT flags) {
     WindowSystem& sys = Sys();
     SetCapture(menuWindow);
     RunModalHook(menuWindow, ModalKind::Menu);
+    MenuChain chain(menu, menuWindow, owner, !(flags & TPM_NONOTIFY));
     UINT chosen = 0;
     MSG m;
     for (;;) {
@@ -521,61 +616,74 @@ UINT RunMenuLoop(HMENU menu, HWND menuWindow, HWND owner, UINT flags) {
                 break;
             }
         }
+        if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE) && IsWindow(owner))
+            Send(owner, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(menuWindow));
         BOOL got = GetMessageW(&m, nullptr, 0, 0);
         if (got <= 0) {
             PostQuitMessage(int(m.wParam));  // for the loop outside the menu
             break;
         }
         if (IsMouseMessage(m.message)) {
-            int item = ItemAtScreen(menu, m.pt);
+            int level = 0, item = -1;
+            const bool inMenu = chain.At(m.pt, &level, &item);
             if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) {
-                if (item >= 0) Highlight(menu, item);
+                if (inMenu && item >= 0) chain.Point(level, item, false);
             } else if (IsButtonDownMessage(m.message)) {
                 // A click elsewhere closes the menu only when its owner has the foreground; a
                 // menu of a window in the background stays open.
-                if (item < 0 && OwnerIsForeground(owner)) break;
-                if (item >= 0) Highlight(menu, item);
-            } else if (IsButtonUpMessage(m.message) && item >= 0) {
+                if (!inMenu && OwnerIsForeground(owner)) break;
+                if (inMenu && item >= 0) chain.Point(level, item, false);
+            } else if (IsButtonUpMessage(m.message) && inMenu && item >= 0) {
                 bool rightAllowed = (flags & TPM_RIGHTBUTTON) != 0;
                 bool right = m.message == WM_RBUTTONUP || m.message == WM_NCRBUTTONUP;
                 if (!right || rightAllowed) {
-                    chosen = CommandOf(menu, item);
+                    chosen = CommandOf(chain.MenuAt(level), item);
                     if (chosen) break;
                 }
             }
             continue;
         }
         if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+            HMENU deepest = chain.Deepest();
+            int h = chain.HighlightedOf(deepest);
             switch (m.wParam) {
             case VK_ESCAPE:
+            case VK_LEFT:
+                if (chain.Depth() > 0) {
+                    chain.CloseAbove(chain.Depth() - 1);
+                    continue;
+                }
+                if (m.wParam == VK_LEFT) continue;
+                goto done;
             case VK_MENU:
             case VK_F10: goto done;
-            case VK_DOWN: Highlight(menu, StepHighlight(menu, 1)); continue;
-            case VK_UP: Highlight(menu, StepHighlight(menu, -1)); continue;
-            case VK_RETURN: {
-                int h;
-                {
-                    std::lock_guard lk(sys.lock);
-                    Menu* mm = MenuLocked(menu);
-                    h = mm ? mm->highlighted : -1;
-                }
-                chosen = CommandOf(menu, h);
-                if (chosen) goto done;
+            case VK_DOWN: Highlight(deepest, StepHighlight(deepest, 1)); continue;
+            case VK_UP: Highlight(deepest, StepHighlight(deepest, -1)); continue;
+            case VK_RIGHT:
+                if (h >= 0) chain.Point(chain.Depth(), h, true);
                 continue;
-            }
+            case VK_RETURN:
+                chosen = CommandOf(deepest, h);
+                if (chosen) goto done;
+                if (h >= 0) chain.Point(chain.Depth(), h, true);
+                continue;
             }
             TranslateMessage(&m);
             continue;
         }
         if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
-            chosen = CommandOf(menu, MnemonicItem(menu, WCHAR(m.wParam)));
+            HMENU deepest = chain.Deepest();
+            int item = MnemonicItem(deepest, WCHAR(m.wParam));
+            chosen = CommandOf(deepest, item);
             if (chosen) break;
+            if (item >= 0) chain.Point(chain.Depth(), item, true);
             continue;
         }
         if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) continue;
         DispatchMessageW(&m);
     }
 done:
+    chain.CloseAbove(0);
     if (GetCapture() == menuWindow) ReleaseCapture();
     return chosen;
 }

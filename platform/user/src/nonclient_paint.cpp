@@ -2,6 +2,7 @@
 // class background, the default control colours, and the popup menus' items.
 #include <algorithm>
 
+#include "controls/scrollbar_nonclient.h"
 #include "menu_layout.h"
 #include "wingdi.h"
 
@@ -158,10 +159,9 @@ void PaintNonClient(HWND hwnd, HRGN) {
         if (f.style & WS_HSCROLL) edge.bottom += GetSystemMetrics(SM_CYHSCROLL);
         DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
     }
-    if (f.style & WS_VSCROLL)
-        Fill(dc, {f.client.right, f.client.top, f.client.right + GetSystemMetrics(SM_CXVSCROLL), f.client.bottom}, COLOR_SCROLLBAR);
-    if (f.style & WS_HSCROLL)
-        Fill(dc, {f.client.left, f.client.bottom, f.client.right, f.client.bottom + GetSystemMetrics(SM_CYHSCROLL)}, COLOR_SCROLLBAR);
+    PaintWindowScrollBars(hwnd, dc, f.style);
+    if ((f.style & WS_VSCROLL) && (f.style & WS_HSCROLL))
+        Fill(dc, {f.client.right, f.client.bottom, f.client.right + GetSystemMetrics(SM_CXVSCROLL), f.client.bottom + GetSystemMetrics(SM_CYHSCROLL)}, COLOR_3DFACE);
     ReleaseDC(hwnd, dc);
 }
 
@@ -257,6 +257,16 @@ void PaintMenuWindow(HWND hwnd) {
         }
         DrawTextLine(dc, r.left + 20, r.top + 3, text);
         if (!accelerator.empty()) DrawTextLine(dc, r.right - 12 - TextWidth(dc, accelerator), r.top + 3, accelerator);
+        if (row.item.subMenu) {
+            // The submenu's arrow: a small triangle pointing right, in the text colour.
+            HBRUSH glyph = CreateSolidBrush(GetTextColor(dc));
+            const int x = r.right - 12, y = (r.top + r.bottom) / 2;
+            for (int i = 0; i < 4; ++i) {
+                RECT col{x + i, y - 3 + i, x + i + 1, y + 4 - i};
+                FillRect(dc, &col, glyph);
+            }
+            DeleteObject(glyph);
+        }
         if (row.item.state & MF_CHECKED) {
             HPEN pen = CreatePen(PS_SOLID, 1, GetTextColor(dc));
             HGDIOBJ old = SelectObject(dc, pen);

@@ -74,7 +74,8 @@ struct Window {
     HICON iconSmall = nullptr;
     HMENU menu = nullptr;
     HMENU sysMenu = nullptr;
-    RECT restoreRect{};
+    RECT restoreRect{};      // the normal rectangle while minimized or maximized
+    bool restoreMaximized = false;  // a window minimized from maximized restores maximized
     bool destroying = false;
     bool createdFully = false;
     HWND lastActivePopup = nullptr;

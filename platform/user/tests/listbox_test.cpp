@@ -129,6 +129,36 @@ TEST_F(ListBoxTest, TheScrollBarTheWheelAndKeysMoveTheTopItem) {
     EXPECT_EQ(client.right, 120);
 }
 
+TEST_F(ListBoxTest, ClicksAndADragOnItsScrollBarScrollIt) {
+    HWND list = MakeList(WS_VSCROLL, 5, 40);
+    RECT w;
+    GetWindowRect(list, &w);
+    const int x = w.right - GetSystemMetrics(SM_CXVSCROLL) / 2;
+    auto top = [&] { return SendMessageW(list, LB_GETTOPINDEX, 0, 0); };
+    pf::user::InjectClick(x, w.bottom - 5, VK_LBUTTON);  // the down arrow
+    Pump();
+    EXPECT_EQ(top(), 1);
+    pf::user::InjectClick(x, w.bottom - 20, VK_LBUTTON);  // the track below the thumb
+    Pump();
+    EXPECT_EQ(top(), 5);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), 5);
+    // The thumb dragged to the end of the track shows the last page.
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(list, SB_VERT, &si);
+    const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+    const int track = (w.bottom - w.top) - 2 * arrow;
+    const int thumb = std::max(GetSystemMetrics(SM_CYVTHUMB), track * int(si.nPage) / (si.nMax + 1));
+    const int thumbMiddle = w.top + arrow + (track - thumb) * si.nPos / (si.nMax - int(si.nPage) + 1) + thumb / 2;
+    pf::user::InjectMouseMove(x, thumbMiddle);
+    pf::user::InjectMouseButton(VK_LBUTTON, true);
+    pf::user::InjectMouseMove(x, w.bottom + 50);
+    pf::user::InjectMouseButton(VK_LBUTTON, false);
+    Pump();
+    EXPECT_EQ(top(), 35);
+    EXPECT_EQ(GetScrollPos(list, SB_VERT), 35);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(ListBoxTest, ItPaintsInTheColoursTheParentGives) {
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 180));
     TheSpy().handler = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {

@@ -8,6 +8,7 @@
 
 #include "combo_link.h"
 #include "control_support.h"
+#include "list_items.h"
 #include "../classes.h"
 
 namespace pf::user {
@@ -20,7 +21,10 @@ constexpr WORD kEditSetFocus = 0x0100, kEditKillFocus = 0x0200, kEditChange = 0x
 constexpr UINT kEditGetSel = 0x00B0, kEditSetSel = 0x00B1, kEditLimitText = 0x00C5;
 
 struct Combo {
-    Combo(HWND hwnd, const CREATESTRUCTW& cs) : self(hwnd), style(DWORD(cs.style)), droppedHeight(cs.cy) {}
+    // The scroll-bar styles are the list's: the combo box itself has no scroll bar.
+    Combo(HWND hwnd, const CREATESTRUCTW& cs) : self(hwnd), style(DWORD(cs.style)), droppedHeight(cs.cy) {
+        SetWindowLongPtrW(hwnd, GWL_STYLE, LONG_PTR(style & ~(WS_VSCROLL | WS_HSCROLL)));
+    }
 
     HWND self;
     DWORD style;
@@ -35,6 +39,7 @@ struct Combo {
     bool pressed = false;  // the drop button is held down
     bool pick = false;     // the list's next LBN_SELCHANGE is a pick by the mouse
     bool extendedUI = false;
+    bool settingEdit = false;  // the edit's text changes from the list, not from the user
     int selAtDrop = -1;
     UINT limit = 0;
 
@@ -47,7 +52,12 @@ struct Combo {
     int CurSel() const { return int(ToList(LB_GETCURSEL)); }
 };
 
-Combo* ComboOf(HWND hwnd) { return hwnd ? StateOf<Combo>(hwnd) : nullptr; }
+// The state of a combo box window, or null for any other window.
+Combo* ComboOf(HWND hwnd) {
+    WCHAR cls[16] = {};
+    if (!hwnd || !GetClassNameW(hwnd, cls, 16) || CompareNoCase(cls, u"ComboBox") != 0) return nullptr;
+    return StateOf<Combo>(hwnd);
+}
 
 RECT ClientOf(HWND hwnd) {
     RECT r{};
@@ -126,7 +136,9 @@ void SyncEdit(Combo& c) {
     if (!c.edit) return;
     int sel = c.CurSel();
     std::u16string text = sel >= 0 ? ItemText(c, sel) : std::u16string();
+    c.settingEdit = true;
     SetWindowTextW(c.edit, text.c_str());
+    c.settingEdit = false;
 }
 
 // Where the list opens, on the screen: under the combo box (over it where the screen ends), at
@@ -354,8 +366,12 @@ LRESULT ChildCommand(Combo& c, WORD code, HWND from) {
             CloseDropDown(c, false);
             NotifyParent(c.self, CBN_KILLFOCUS);
             break;
-        case kEditChange: NotifyParent(c.self, CBN_EDITCHANGE); break;
-        case kEditUpdate: NotifyParent(c.self, CBN_EDITUPDATE); break;
+        case kEditChange:
+            if (!c.settingEdit) NotifyParent(c.self, CBN_EDITCHANGE);
+            break;
+        case kEditUpdate:
+            if (!c.settingEdit) NotifyParent(c.self, CBN_EDITUPDATE);
+            break;
         }
     }
     return 0;
@@ -403,6 +419,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_DESTROY:
+        c.dropped = false;
         if (c.list && !c.Simple() && IsWindow(c.list)) DestroyWindow(c.list);
         c.list = nullptr;
         return 0;

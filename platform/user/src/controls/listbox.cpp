@@ -402,7 +402,7 @@ void Mouse(ListBox& lb, UINT msg, WPARAM keys, POINT p) {
     switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        if (GetFocus() != lb.self) SetFocus(lb.self);
+        if (!lb.combo && GetFocus() != lb.self) SetFocus(lb.self);  // a combo box's list leaves the focus in the combo box
         int index = ItemAt(lb, p.y);
         if (index < 0) return;
         lb.selAtPress = lb.cursel;
