@@ -157,6 +157,17 @@ TEST_F(ComboTest, SelectionAndFocusPaintAtOnceOnlyWhileTheStyleIsVisible) {
     SetWindowLongPtrW(combo, GWL_STYLE, GetWindowLongPtrW(combo, GWL_STYLE) | WS_VISIBLE);
     SendMessageW(combo, CB_SETCURSEL, 2, 0);  // no paint message handled in between
     EXPECT_TRUE(highlighted());
+    // WM_PAINT with a DC paints into that DC.
+    HDC memory = CreateCompatibleDC(nullptr);
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, field.right, field.bottom);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    SendMessageW(combo, WM_PAINT, reinterpret_cast<WPARAM>(memory), 0);
+    EXPECT_EQ(GetPixel(memory, x, y), GetSysColor(COLOR_HIGHLIGHT));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
     SetFocus(parent);
     EXPECT_FALSE(highlighted());
 }

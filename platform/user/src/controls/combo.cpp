@@ -403,7 +403,9 @@ LRESULT KeyDown(Combo& c, UINT vk) {
     return 0;
 }
 
-LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+}  // namespace
+
+LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Combo* state = AttachState<Combo>(hwnd, msg, lParam);
     if (!state) return msg == WM_NCCREATE ? FALSE : DefWindowProcW(hwnd, msg, wParam, lParam);
     Combo& c = *state;
@@ -528,8 +530,6 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace
-
 void ComboNotePick(HWND combo) {
     if (Combo* c = ComboOf(combo)) c->pick = true;
 }
@@ -545,15 +545,5 @@ void ComboButtonReleased(HWND combo) {
     Redraw(*c);
 }
 
-void RegisterComboBoxClassLocked() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ComboProc;
-    wc.cbWndExtra = sizeof(LONG_PTR);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = u"ComboBox";
-    RegisterClassLocked(wc, true, u"");
-}
 
 }  // namespace pf::user

@@ -3,20 +3,31 @@
 
 #include <algorithm>
 
-#include "../window_system.h"
+#include "../classes.h"
+
 
 namespace pf::user {
-void RegisterListBoxClassesLocked();
-void RegisterComboBoxClassLocked();
-void RegisterScrollBarClassLocked();
-}  // namespace pf::user
 
-namespace pf::user {
+namespace {
+
+void RegisterControlClassLocked(const char16_t* name, WNDPROC proc, UINT style) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = sizeof(LONG_PTR);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    RegisterClassLocked(wc, true, u"");
+}
+
+}  // namespace
 
 void RegisterListControlClassesLocked() {
-    RegisterListBoxClassesLocked();
-    RegisterComboBoxClassLocked();
-    RegisterScrollBarClassLocked();
+    RegisterControlClassLocked(u"ListBox", ListBoxProc, CS_DBLCLKS);
+    RegisterControlClassLocked(u"ComboLBox", ListBoxProc, CS_DBLCLKS | CS_SAVEBITS);
+    RegisterControlClassLocked(u"ComboBox", ComboBoxProc, CS_DBLCLKS);
+    RegisterControlClassLocked(u"ScrollBar", ScrollBarProc, CS_DBLCLKS);
 }
 
 void NotifyParent(HWND control, int code, HWND target) {

@@ -20,6 +20,9 @@ namespace pf::user {
 
 // Lock held: registers "ListBox", "ComboLBox", "ComboBox" and "ScrollBar".
 void RegisterListControlClassesLocked();
+LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // "ListBox" and "ComboLBox"
+LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The C++ object behind a control window, kept in its first extra word.
 template <typename State>

@@ -558,6 +558,8 @@ LRESULT ListMessage(ListBox& lb, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+}  // namespace
+
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ListBox* state = AttachState<ListBox>(hwnd, msg, lParam);
     if (!state) return msg == WM_NCCREATE ? FALSE : DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -612,8 +614,6 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace
-
 void ListStartTracking(HWND list, bool buttonHeld) {
     ListBox* lb = StateOf<ListBox>(list);
     if (!lb) return;
@@ -621,18 +621,5 @@ void ListStartTracking(HWND list, bool buttonHeld) {
     SetCapture(list);
 }
 
-void RegisterListBoxClassesLocked() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ListBoxProc;
-    wc.cbWndExtra = sizeof(LONG_PTR);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = u"ListBox";
-    RegisterClassLocked(wc, true, u"");
-    wc.style = CS_DBLCLKS | CS_SAVEBITS;
-    wc.lpszClassName = u"ComboLBox";
-    RegisterClassLocked(wc, true, u"");
-}
 
 }  // namespace pf::user

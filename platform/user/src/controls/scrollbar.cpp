@@ -193,6 +193,8 @@ LRESULT ScrollMessage(ScrollBarControl& sb, UINT msg, WPARAM wParam, LPARAM lPar
     return 0;
 }
 
+}  // namespace
+
 LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ScrollBarControl* state = AttachState<ScrollBarControl>(hwnd, msg, lParam);
     if (!state) return msg == WM_NCCREATE ? FALSE : DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -219,17 +221,5 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace
-
-void RegisterScrollBarClassLocked() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = ScrollBarProc;
-    wc.cbWndExtra = sizeof(LONG_PTR);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = u"ScrollBar";
-    RegisterClassLocked(wc, true, u"");
-}
 
 }  // namespace pf::user
