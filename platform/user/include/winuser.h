@@ -1423,3 +1423,6 @@ int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type);
 #endif
 #define CreateWindowW(c, n, s, x, y, w, h, p, m, i, a) CreateWindowExW(0, c, n, s, x, y, w, h, p, m, i, a)
 #define CreateWindowA(c, n, s, x, y, w, h, p, m, i, a) CreateWindowExA(0, c, n, s, x, y, w, h, p, m, i, a)
+
+// The dialog manager, message boxes and resources as objects.
+#include "winuser_dialog.h"

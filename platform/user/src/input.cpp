@@ -669,19 +669,6 @@ HCURSOR GetCursor() {
     return sys.currentCursor;
 }
 
-// The system's cursors and icons are handles of their resource numbers; a module's own come with
-// the resources.
-HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
-    if (instance || !IS_INTRESOURCE(name)) return nullptr;
-    return reinterpret_cast<HCURSOR>(0x10000 + reinterpret_cast<ULONG_PTR>(name));
-}
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) { return LoadCursorW(instance, reinterpret_cast<LPCWSTR>(name)); }
-HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
-    if (instance || !IS_INTRESOURCE(name)) return nullptr;
-    return reinterpret_cast<HICON>(0x20000 + reinterpret_cast<ULONG_PTR>(name));
-}
-HICON LoadIconA(HINSTANCE instance, LPCSTR name) { return LoadIconW(instance, reinterpret_cast<LPCWSTR>(name)); }
-
 UINT GetDoubleClickTime() {
     WindowSystem& sys = Sys();
     std::lock_guard lk(sys.lock);

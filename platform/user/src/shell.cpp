@@ -6,6 +6,7 @@
 
 #include "classes.h"
 #include "controls/control_support.h"
+#include "dialog_internal.h"
 #include "menu_layout.h"
 #include "pf/shell_log.h"
 #include "pf/user_shell.h"
@@ -101,6 +102,7 @@ void CreateDesktopWindowsLocked(WindowSystem& sys) {
     RegisterShellClassLocked(u"Shell_TrayWnd");
     RegisterMenuClassLocked();
     RegisterListControlClassesLocked();
+    RegisterDialogClassLocked();
     SIZE screen = {sys.metrics[SM_CXSCREEN], sys.metrics[SM_CYSCREEN]};
     sys.desktop = MakeShellWindowLocked(sys, u"#32769", nullptr, RECT{0, 0, screen.cx, screen.cy},
                                         WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0);

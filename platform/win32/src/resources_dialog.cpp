@@ -148,10 +148,11 @@ void MapDialogUnits(RECT* rect, DialogBaseUnits units) {
 }
 
 DialogLayout LayOutDialog(const DialogDescription& dialog, DialogBaseUnits units) {
+    // The origin and the size are mapped each on its own, as the dialog manager places windows.
     auto place = [&](LONG x, LONG y, LONG cx, LONG cy) {
-        RECT r{x, y, x + cx, y + cy};
-        MapDialogUnits(&r, units);
-        return r;
+        RECT origin{x, y, cx, cy};
+        MapDialogUnits(&origin, units);
+        return RECT{origin.left, origin.top, origin.left + origin.right, origin.top + origin.bottom};
     };
     DialogLayout layout;
     layout.dialog = place(dialog.x, dialog.y, dialog.cx, dialog.cy);

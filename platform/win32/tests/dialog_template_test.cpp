@@ -3,6 +3,7 @@
 #define UNICODE
 #include <string>
 
+#include "dialog_template_builder.h"
 #include "pf/dialog_template.h"
 #include "resource_module_fixture.h"
 #include "winres.h"
@@ -16,35 +17,6 @@ std::u16string Upper(std::u16string text) {
         if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
     return text;
 }
-
-// Builds a template in memory as a program does (WORD fields, DWORD-aligned items).
-class TemplateBuilder {
-public:
-    TemplateBuilder& Word(WORD w) {
-        bytes.push_back(BYTE(w));
-        bytes.push_back(BYTE(w >> 8));
-        return *this;
-    }
-    TemplateBuilder& Dword(DWORD d) { return Word(WORD(d)).Word(WORD(d >> 16)); }
-    TemplateBuilder& Text(const std::u16string& text) {
-        for (char16_t c : text) Word(c);
-        return Word(0);
-    }
-    TemplateBuilder& Align() {
-        while (bytes.size() % 4) bytes.push_back(0);
-        return *this;
-    }
-    TemplateBuilder& Dialog(DWORD style, WORD count, SHORT x, SHORT y, SHORT cx, SHORT cy, const std::u16string& title) {
-        Dword(style).Dword(0).Word(count).Word(x).Word(y).Word(cx).Word(cy);
-        return Word(0).Word(0).Text(title);  // no menu, the dialog class
-    }
-    TemplateBuilder& Item(DWORD style, SHORT x, SHORT y, SHORT cx, SHORT cy, WORD id, WORD stockClass,
-                          const std::u16string& title) {
-        Align().Dword(style).Dword(0).Word(x).Word(y).Word(cx).Word(cy).Word(id);
-        return Word(0xFFFF).Word(stockClass).Text(title).Word(0);
-    }
-    std::vector<BYTE> bytes;
-};
 
 TEST(DialogTemplate, ClassicTemplatesWithAndWithoutAFontLayOutFromTheirBaseUnits) {
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -103,8 +75,8 @@ TEST(DialogTemplate, ClassicTemplatesWithAndWithoutAFontLayOutFromTheirBaseUnits
     layout = pf::LayOutDialog(d, units);
     EXPECT_EQ(layout.controls[0].left, 11);    // 7 * 6 / 4 = 10.5
     EXPECT_EQ(layout.controls[0].top, 11);     // 7 * 13 / 8 = 11.375
-    EXPECT_EQ(layout.controls[0].right, 267);  // 178 * 6 / 4
-    EXPECT_EQ(layout.controls[0].bottom, 262); // 161 * 13 / 8 = 261.625
+    EXPECT_EQ(layout.controls[0].right, 268);  // 11 + 171 * 6 / 4 (256.5)
+    EXPECT_EQ(layout.controls[0].bottom, 261); // 11 + 154 * 13 / 8 (250.25)
     RECT negative{-3, -3, 0, 0};
     pf::MapDialogUnits(&negative, units);
     EXPECT_EQ(negative.left, -5);  // -4.5

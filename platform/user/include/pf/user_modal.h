@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "windef.h"
+// Before the kinds: winuser.h spells MessageBox as the including file's character set does, so the
+// kind below and every use of it in that file read alike.
+#include "winuser.h"
 
 namespace pf::user {
 

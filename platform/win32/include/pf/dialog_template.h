@@ -101,8 +101,9 @@ DialogBaseUnits BaseUnitsOfFont(int alphabetWidth, int fontHeight);
 // MapDialogRect's arithmetic: left and right by MulDiv(v, cx, 4), top and bottom by MulDiv(v, cy, 8).
 void MapDialogUnits(RECT* rect, DialogBaseUnits units);
 
-// The dialog's and each control's rectangle in pixels: the dialog's as (x, y, x + cx, y + cy) of its
-// template (the client area's size), each control's in the dialog's client coordinates.
+// The dialog's and each control's rectangle in pixels: the dialog's from x, y, cx and cy of its
+// template (its client area's place and size), each control's in the dialog's client coordinates.
+// The origin and the size are each mapped on their own, as Windows creates the windows.
 struct DialogLayout {
     RECT dialog{};
     std::vector<RECT> controls;

@@ -1,0 +1,11 @@
+#define IDD_PROBE 100
+#define IDD_BROKEN 101
+#define IDC_NAME 1000
+#define IDC_LOGO 1001
+#define IDC_APPLY 1002
+#define IDB_SWATCH 200
+#define IDR_MENU 400
+#define IDR_KEYS 401
+#define ID_FILE_OPEN 410
+#define ID_FILE_EXIT 411
+#define ID_HELP_ABOUT 412
