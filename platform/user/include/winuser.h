@@ -252,6 +252,14 @@ using LPCMENUITEMINFOW = const MENUITEMINFOW*;
 using LPMENUITEMINFOA = MENUITEMINFOA*;
 using LPCMENUITEMINFOA = const MENUITEMINFOA*;
 
+// WM_NOTIFY's lParam: every control notification record starts with it.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+using LPNMHDR = NMHDR*;
+
 // ---- Window styles ----
 #define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L

@@ -1,8 +1,11 @@
 // The window system's state of the running machine, and the small helpers every part uses.
 #include "window_system.h"
 
+#include <algorithm>
+
 #include "dbt.h"
 #include "pf/machine_hooks.h"
+#include "pf/user_class_providers.h"
 #include "pf/kernel.h"
 #include "pf/process_hooks.h"
 #include "system_tables.h"
@@ -27,6 +30,12 @@ Holder& TheHolder() {
     return holder;
 }
 
+// Under the holder's lock.
+std::vector<ClassProvider>& Providers() {
+    static std::vector<ClassProvider> providers;
+    return providers;
+}
+
 }  // namespace
 
 WindowSystem::WindowSystem() {
@@ -46,8 +55,25 @@ WindowSystem& Sys() {
         RegisterMachineStopHook(DropDesktop);
         RegisterThreadEndHook(DestroyThreadWindows);
         CreateDesktopWindowsLocked(*holder.system);
+        // The lock is recursive: the providers' registrations find this desktop.
+        for (ClassProvider provider : std::vector<ClassProvider>(Providers())) provider();
     }
     return *holder.system;
+}
+
+void RegisterClassProvider(ClassProvider provider) {
+    Holder& holder = TheHolder();
+    std::lock_guard guard(holder.lock);
+    auto& providers = Providers();
+    if (std::find(providers.begin(), providers.end(), provider) != providers.end()) return;
+    providers.push_back(provider);
+    if (holder.system) provider();
+}
+
+void UnregisterClassProvider(ClassProvider provider) {
+    Holder& holder = TheHolder();
+    std::lock_guard guard(holder.lock);
+    std::erase(Providers(), provider);
 }
 
 namespace {
