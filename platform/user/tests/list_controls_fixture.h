@@ -18,6 +18,11 @@ protected:
         SetForegroundWindow(parent);
         SetActiveWindow(parent);
     }
+    // The controls go with their parent, and their state with them.
+    void TearDown() override {
+        DestroyWindow(parent);
+        UserTest::TearDown();
+    }
 
     HWND Control(const char16_t* cls, DWORD style, int x, int y, int w, int h, UINT_PTR id = 7) {
         return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent, reinterpret_cast<HMENU>(id),
