@@ -9,6 +9,7 @@
 #include "resourceapi.h"
 #include "winerror.h"
 #include "winuser_paint.h"
+#include "winuser_controls.h"
 
 // ---- Errors of the window system ----
 #ifndef ERROR_INVALID_WINDOW_HANDLE
@@ -42,7 +43,7 @@
 #define ERROR_INVALID_INDEX 1413
 #endif
 #ifndef ERROR_INVALID_GW_COMMAND
-#define ERROR_INVALID_GW_COMMAND 1418
+#define ERROR_INVALID_GW_COMMAND 1443
 #endif
 #ifndef ERROR_CONTROL_ID_NOT_FOUND
 #define ERROR_CONTROL_ID_NOT_FOUND 1421

@@ -14,7 +14,24 @@ std::map<WNDPROC, bool> g_charsets;
 
 bool CarriesText(UINT msg) {
     return msg == WM_SETTEXT || msg == WM_GETTEXT || msg == WM_NCCREATE || msg == WM_CREATE ||
-           msg == WM_GETTEXTLENGTH;
+           msg == WM_GETTEXTLENGTH || msg == EM_REPLACESEL || msg == EM_GETLINE;
+}
+
+// EM_GETLINE's buffer starts with its size in characters; the line comes back unterminated.
+template <typename To, typename From, typename Convert>
+LRESULT ConvertedLine(WNDPROC proc, HWND hwnd, WPARAM wParam, LPARAM lParam, Convert convert) {
+    auto* out = reinterpret_cast<To*>(lParam);
+    if (!out) return proc(hwnd, EM_GETLINE, wParam, lParam);
+    const WORD room = *reinterpret_cast<const WORD*>(out);
+    std::vector<From> buffer(std::max<size_t>(room, 1) + 1, 0);
+    *reinterpret_cast<WORD*>(buffer.data()) = room;
+    const LRESULT got = proc(hwnd, EM_GETLINE, wParam, reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(size_t(std::max<LRESULT>(got, 0)));
+    buffer.push_back(0);
+    const auto converted = convert(buffer.data());
+    const size_t n = std::min(converted.size(), size_t(room));
+    std::copy_n(converted.data(), n, out);
+    return LRESULT(n);
 }
 
 std::string ToNarrow(LPCWSTR s) { return Narrow(s); }
@@ -22,6 +39,9 @@ std::u16string ToWide(LPCSTR s) { return Widen(s); }
 
 LRESULT WideCallerToAnsiProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case EM_GETLINE:
+        return ConvertedLine<char16_t, char>(proc, hwnd, wParam, lParam, [](const char* s) { return Widen(s); });
+    case EM_REPLACESEL:
     case WM_SETTEXT: {
         if (!lParam) return proc(hwnd, msg, wParam, lParam);
         std::string text = Narrow(reinterpret_cast<LPCWSTR>(lParam));
@@ -60,6 +80,9 @@ LRESULT WideCallerToAnsiProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, L
 
 LRESULT AnsiCallerToWideProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case EM_GETLINE:
+        return ConvertedLine<char, char16_t>(proc, hwnd, wParam, lParam, [](const char16_t* s) { return Narrow(s); });
+    case EM_REPLACESEL:
     case WM_SETTEXT: {
         if (!lParam) return proc(hwnd, msg, wParam, lParam);
         std::u16string text = Widen(reinterpret_cast<LPCSTR>(lParam));

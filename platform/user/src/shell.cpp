@@ -12,6 +12,7 @@
 #include "pf/user_shell.h"
 #include "shell_layout.h"
 #include "shellapi.h"
+#include "controls/stock_classes.h"
 #include "system_tables.h"
 
 namespace pf::user {
@@ -103,6 +104,7 @@ void CreateDesktopWindowsLocked(WindowSystem& sys) {
     RegisterMenuClassLocked();
     RegisterListControlClassesLocked();
     RegisterDialogClassLocked();
+    RegisterButtonStaticEditClassesLocked();
     SIZE screen = {sys.metrics[SM_CXSCREEN], sys.metrics[SM_CYSCREEN]};
     sys.desktop = MakeShellWindowLocked(sys, u"#32769", nullptr, RECT{0, 0, screen.cx, screen.cy},
                                         WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0);

@@ -132,6 +132,17 @@ struct Timer {
     TIMERPROC proc = nullptr;
 };
 
+// The thread's caret (CreateCaret).
+struct CaretState {
+    HWND hwnd = nullptr;  // null: no caret
+    HBITMAP bitmap = nullptr;  // null: solid; (HBITMAP)1: gray
+    int width = 0, height = 0;
+    POINT pos{};
+    int hidden = 1;  // a new caret is hidden
+    bool on = false;  // drawn now
+    UINT_PTR timer = 0;
+};
+
 struct Queue {
     DWORD threadId = 0;
     HANDLE wake = nullptr;  // auto-reset: set whenever something arrives
@@ -152,6 +163,7 @@ struct Queue {
     int sendDepth = 0;
     int menuLoops = 0;
     bool endMenu = false;  // EndMenu asked the running menu loop to close
+    CaretState caret;
 };
 
 struct MenuItem {
@@ -186,6 +198,18 @@ struct ClickMemory {
     UINT message = 0;
     DWORD time = 0;
     POINT pt{};
+};
+
+// The clipboard: the data of each format as bytes (a bitmap for CF_BITMAP), and the handles
+// GetClipboardData gave out, valid until the clipboard is emptied.
+struct Clipboard {
+    DWORD openThread = 0;  // 0: closed
+    HWND openWindow = nullptr;
+    HWND owner = nullptr;
+    std::map<UINT, std::vector<BYTE>> data;
+    HBITMAP bitmap = nullptr;
+    std::map<UINT, HANDLE> handedOut;
+    ~Clipboard();  // frees what it holds when the desktop goes
 };
 
 struct DcRecord {
@@ -240,6 +264,7 @@ public:
     std::vector<HWND> lockLog;  // every LockWindowUpdate call
     std::vector<std::pair<HWND, std::pair<UINT, UINT>>> scrollEnableLog;  // EnableScrollBar: window, bar, arrows
     std::map<HDC, DcRecord> dcs;  // DCs the window system handed out
+    Clipboard clipboard;
     HWND taskbar = nullptr;
     std::vector<TrayIcon> tray;
     ClickMemory trayClick;
