@@ -218,6 +218,7 @@ NTSTATUS Machine::Stop() {
     stopped_ = true;
     // Programs end before drivers unload, as at a Windows shutdown.
     EndAllProcesses(kShutdownExitCode);
+    CloseFirstProcessHandles();
     UnloadDrivers();
     if (bus_) bus_->Shutdown();
     cardModels_.clear();

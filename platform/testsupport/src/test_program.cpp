@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "crt_locale.h"
 #include "pf/process.h"
 #include "shellapi.h"
 #include "testsupport/held_request_driver.h"
@@ -35,6 +36,14 @@ HKEY ReportKey(const std::u16string& tag) {
 // Constructed before WinMain, in the process: what it sees then is reported later.
 struct StartWitness {
     std::u16string commandLine = GetCommandLineW();
+    DWORD threadLocale = (SetThreadLocale(1031), GetThreadLocale());
+    std::u16string crtLocale = _wsetlocale(LC_ALL, u"german");
+    DWORD programAttributes = [] {
+        WCHAR path[MAX_PATH] = {};
+        const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+        path[n < MAX_PATH ? n : 0] = 0;
+        return GetFileAttributesW(path);
+    }();
     ~StartWitness() {
         if (g_lastReport.empty()) return;
         HKEY key = ReportKey(g_lastReport);
@@ -51,6 +60,10 @@ void Report(const std::u16string& tag) {
     SetNumber(key, u"ProcessId", GetCurrentProcessId());
     SetString(key, u"CommandLine", GetCommandLineW());
     SetString(key, u"StartCommandLine", g_start.commandLine);
+    SetNumber(key, u"StartThreadLocale", g_start.threadLocale);
+    SetString(key, u"StartCrtLocale", g_start.crtLocale);
+    SetNumber(key, u"StartProgramAttributes", g_start.programAttributes);
+    SetString(key, u"CrtLocale", _wsetlocale(LC_ALL, nullptr));
     WCHAR text[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, text);
     SetString(key, u"CurrentDirectory", text);

@@ -13,7 +13,11 @@
 //   report TAG     writes what it sees under HKEY_CURRENT_USER\Software\PfTestProgram\TAG:
 //                  "Counter" and "LibraryCounter" (DWORD), "SemaphoreExisted" (DWORD),
 //                  "CommandLine", "StartCommandLine" (as its global constructor saw it),
-//                  "CurrentDirectory", "ModuleFileName" (REG_SZ), "ProcessId" (DWORD)
+//                  "CurrentDirectory", "ModuleFileName" (REG_SZ), "ProcessId" (DWORD),
+//                  "CrtLocale" (REG_SZ); what its global constructor saw after setting the thread
+//                  locale to 1031 and the run-time library's locale to "german":
+//                  "StartThreadLocale", "StartProgramAttributes" (of its own file, DWORD),
+//                  "StartCrtLocale" (REG_SZ)
 // At its exit its global destructor writes "Destroyed" = 1 under the key of its last report.
 #pragma once
 
@@ -21,5 +25,18 @@ namespace testsupport {
 
 inline constexpr char kTestProgramModule[] = "libpf_test_program.so";
 inline constexpr char16_t kTestProgramReportKey[] = u"Software\\PfTestProgram\\";
+
+}  // namespace testsupport
+
+#include <string>
+
+#include "ntdef.h"
+
+namespace testsupport {
+
+// What the test program reported under TAG (pf_test_program_reports): a DWORD (0xFFFFFFFF when
+// missing) or a string (empty when missing).
+DWORD ReportNumber(const std::u16string& tag, const char16_t* value);
+std::u16string ReportText(const std::u16string& tag, const char16_t* value);
 
 }  // namespace testsupport
