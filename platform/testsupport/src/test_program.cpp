@@ -6,6 +6,7 @@
 #include "pf/process.h"
 #include "shellapi.h"
 #include "testsupport/held_request_driver.h"
+#include "test_program_steps.h"
 #include "testsupport/test_program.h"
 #include "windows.h"
 
@@ -92,6 +93,19 @@ DWORD WaitForever(LPVOID) {
 
 }  // namespace
 
+namespace testprogram {
+void SetReportNumber(const std::u16string& tag, const char16_t* name, DWORD value) {
+    HKEY key = ReportKey(tag);
+    SetNumber(key, name, value);
+    RegCloseKey(key);
+}
+void SetReportText(const std::u16string& tag, const char16_t* name, const std::u16string& value) {
+    HKEY key = ReportKey(tag);
+    SetString(key, name, value);
+    RegCloseKey(key);
+}
+}  // namespace testprogram
+
 extern "C" int wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     int count = 0;
     LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -124,6 +138,17 @@ extern "C" int wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
             ExitProcess(UINT(std::stoul(std::string(operand.begin(), operand.end()))));
         } else if (step == u"return") {
             result = std::stoi(std::string(operand.begin(), operand.end()));
+            ++i;
+        } else if (step == u"window") {
+            testprogram::ShowAnsweringWindow(operand, i + 2 < count && args[i + 2] == std::u16string(u"1"));
+            i += 2;
+        } else if (step == u"pump") {
+            testprogram::PumpMessages();
+        } else if (step == u"exitwindows") {
+            testprogram::ExitWindows(operand, i + 2 < count ? UINT(std::stoul(std::string(args[i + 2], args[i + 2] + std::u16string(args[i + 2]).size()))) : 0);
+            i += 2;
+        } else if (step == u"probe") {
+            testprogram::Probe(operand);
             ++i;
         } else if (step == u"report") {
             Report(operand);

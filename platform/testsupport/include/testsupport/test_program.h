@@ -10,6 +10,12 @@
 //   fault          fails a layer check (pf::ProgramFault)
 //   exit N         calls ExitProcess(N)
 //   return N       WinMain will return N (0 otherwise)
+//   window TAG A   shows a top-level window that answers WM_QUERYENDSESSION with A (1 or 0) and
+//                  notes "QueryEndSession" (times asked) and "EndSession" (wParam + 1) under TAG
+//   pump           runs the message loop until WM_QUIT
+//   exitwindows TAG F  enables the shutdown privilege and calls ExitWindowsEx(F): "AdjustError",
+//                  "ExitResult", "ExitError" under TAG
+//   probe TAG      notes what it sees of the system under TAG (src/test_program_steps.h)
 //   report TAG     writes what it sees under HKEY_CURRENT_USER\Software\PfTestProgram\TAG:
 //                  "Counter" and "LibraryCounter" (DWORD), "SemaphoreExisted" (DWORD),
 //                  "CommandLine", "StartCommandLine" (as its global constructor saw it),
