@@ -16,6 +16,15 @@ foreach(i RANGE 7)
 endforeach()
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x..,){20})" "\\1\n" bytes "${bytes}")
+set(image_function "
+extern \"C\" __attribute__((visibility(\"default\"))) const unsigned char* KestruneModuleResources(std::size_t* size) {
+    *size = ${size};
+    return kResources + 8;
+}
+")
+if(FILE_ONLY)
+  set(image_function "")
+endif()
 file(WRITE "${OUT}" "// Generated from ${SCRIPT} by the resource helper: the module's compiled resources.
 #include <cstddef>
 
@@ -25,9 +34,4 @@ ${prefix}
 ${bytes}
 };
 }  // namespace
-
-extern \"C\" __attribute__((visibility(\"default\"))) const unsigned char* KestruneModuleResources(std::size_t* size) {
-    *size = ${size};
-    return kResources + 8;
-}
-")
+${image_function}")

@@ -11,7 +11,9 @@ set(KESTRUNE_RC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/rc CACHE INTERNAL "the resourc
 set(KESTRUNE_RC_EMBED ${CMAKE_CURRENT_LIST_DIR}/embed_resources.cmake CACHE INTERNAL "")
 
 function(kestrune_add_resources target script)
-  cmake_parse_arguments(KR "" "" "DEPENDS" ${ARGN})
+  # FILE_ONLY: the resources are in the module's file (GetFileVersionInfo reads them) but the module
+  # exports nothing for them, so a module whose exports are fixed keeps them.
+  cmake_parse_arguments(KR "FILE_ONLY" "" "DEPENDS" ${ARGN})
   if(NOT KESTRUNE_WINDRES)
     message(FATAL_ERROR "No resource compiler: install binutils-mingw-w64-x86-64 (scripts/setup.sh does)")
   endif()
@@ -36,7 +38,7 @@ function(kestrune_add_resources target script)
     COMMENT "Compiling the resource script ${name}"
     VERBATIM)
   add_custom_command(OUTPUT ${cpp}
-    COMMAND ${CMAKE_COMMAND} -DRES=${res} -DOUT=${cpp} -DSCRIPT=${name} -P ${KESTRUNE_RC_EMBED}
+    COMMAND ${CMAKE_COMMAND} -DRES=${res} -DOUT=${cpp} -DSCRIPT=${name} -DFILE_ONLY=${KR_FILE_ONLY} -P ${KESTRUNE_RC_EMBED}
     DEPENDS ${res} ${KESTRUNE_RC_EMBED}
     VERBATIM)
   target_sources(${target} PRIVATE ${cpp})

@@ -9,8 +9,10 @@
 #include "card_report.h"
 #include "execution_report.h"
 #include "options.h"
+#include "pf/installation.h"
 #include "pf/machine.h"
 #include "pf/portcls_state.h"
+#include "program_report.h"
 #include "wave_playback.h"
 
 namespace {
@@ -43,8 +45,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrune-pc: %s\n", error.c_str());
         return 2;
     }
-    std::printf("Booting a simulated PC (%s clock), machine folder %s\n",
-                options.machine.clock == pf::ClockMode::Virtual ? "virtual" : "real-time", folder.string().c_str());
+    std::printf("Booting a simulated PC (%s clock, %s, %s user), machine folder %s\n",
+                options.machine.clock == pf::ClockMode::Virtual ? "virtual" : "real-time",
+                SystemName(options.machine.windows), options.machine.user == pf::UserRights::Standard ? "standard" : "admin",
+                folder.string().c_str());
     pf::Machine machine(options.machine);
     for (std::size_t i = 0; i < options.machine.cards.size(); ++i)
         std::printf("  PCI slot %zu: card 1412:1724, EEPROM subsystem id %04X (%s)\n", i + 1,
@@ -77,12 +81,17 @@ int main(int argc, char** argv) {
         std::printf("Driver %s: not built yet (no %s), nothing loaded\n", driverModule.c_str(),
                     modulePath.filename().string().c_str());
     }
-    for (const auto& name : machine.Io().DeviceNames()) std::printf("  device %s\n", pf::ToU8(name).c_str());
-    for (const auto& name : machine.Io().LinkNames()) std::printf("  link   %s\n", pf::ToU8(name).c_str());
-
-    ReportExecutionTimes();
-    std::printf("Shutting down after %.3f s of machine time\n", double(machine.Kern().Sched().Now()) / pf::kTicksPerSecond);
-    if (const NTSTATUS saved = machine.Stop(); !NT_SUCCESS(saved)) {
+    std::printf("Installed %zu of the product's %zu files\n", pf::Install(machine), pf::InstallationTable().size());
+    if (!RunPrograms(machine, options.starts, options.asio.seconds)) {
+        for (const auto& name : machine.Io().DeviceNames()) std::printf("  device %s\n", pf::ToU8(name).c_str());
+        for (const auto& name : machine.Io().LinkNames()) std::printf("  link   %s\n", pf::ToU8(name).c_str());
+        ReportExecutionTimes();
+        std::printf("Shutting down after %.3f s of machine time\n",
+                    double(machine.Kern().Sched().Now()) / pf::kTicksPerSecond);
+    }
+    const NTSTATUS saved = machine.Stop();
+    ReportProcesses();
+    if (!NT_SUCCESS(saved)) {
         std::fprintf(stderr, "kestrune-pc: the registry could not be saved in %s (0x%08X)\n",
                      (folder / "registry.reg").string().c_str(), ULONG(saved));
         return 1;

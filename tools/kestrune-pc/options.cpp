@@ -30,6 +30,15 @@ bool ParseNumber(const std::string& text, bool whole, double low, double high, d
     return true;
 }
 
+bool ParseSystem(const std::string& text, pf::WindowsVersion* windows) {
+    if (text == "xp") *windows = pf::WindowsVersion::Xp;
+    else if (text == "xp64") *windows = pf::WindowsVersion::Xp64;
+    else if (text == "vista") *windows = pf::WindowsVersion::Vista;
+    else if (text == "vista64") *windows = pf::WindowsVersion::Vista64;
+    else return false;
+    return true;
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -47,7 +56,10 @@ machine shuts down it prints, per driver, the longest stretch at DISPATCH_LEVEL 
 longest interrupt service routine and the longest DPC, in machine time. The machine keeps its registry as "registry.reg" in its folder, so settings
 survive from one run to the next; a registry file that does not load is kept aside as
 "registry.reg.bad" and the machine boots with a fresh registry. A folder that cannot be used, or a
-registry that cannot be saved, ends the run with an error (exit code 2 and 1).
+registry that cannot be saved, ends the run with an error (exit code 2 and 1). The product's files
+are installed on the machine's C: drive as its setup installs them, the user logs on (the Run
+entries of the registry start), the programs of --start start, and the report ends with every
+process that ran on the machine and its exit code.
 
 Usage: kestrune-pc [options]
 
@@ -77,6 +89,18 @@ Options:
                    output latencies the driver reports.
   --rate HZ        the sample rate of the session (default: 48000).
   --seconds S      how long the session plays (default: 3).
+  --os SYSTEM      the machine's Windows: xp (32-bit, the default), xp64, vista or vista64.
+                   On the 64-bit systems programs run under WOW64 (their system folder and
+                   HKLM\SOFTWARE are the 32-bit ones); on Vista they run unelevated.
+  --user RIGHTS    the logged-on user: admin (the default) or standard. A standard user's
+                   programs, and every program on Vista, cannot write under
+                   HKEY_LOCAL_MACHINE and hold no shutdown privilege.
+  --start "PROGRAM ARGS"
+                   start a program after logon, with its command line read as Windows
+                   reads it (a quoted path, or an unquoted one tried prefix by prefix);
+                   may be given more than once. The machine waits for the programs to end
+                   (at most --seconds of machine time) and carries out a logoff, restart
+                   or shutdown one of them asks for.
   --help           show this text.
 )";
 }
@@ -124,6 +148,27 @@ PcOptions ParseOptions(const std::vector<std::string>& args) {
             if (a == "--buffer-size") options.asio.bufferSize = long(number);
             else if (a == "--rate") options.asio.sampleRate = number;
             else options.asio.seconds = number;
+        }
+        else if (a == "--os") {
+            if (!value(&v)) return options;
+            if (!ParseSystem(v, &options.machine.windows)) {
+                options.error = "unknown system: " + v + " (xp, xp64, vista or vista64)";
+                return options;
+            }
+        } else if (a == "--user") {
+            if (!value(&v)) return options;
+            if (v != "admin" && v != "standard") {
+                options.error = "unknown user: " + v + " (admin or standard)";
+                return options;
+            }
+            options.machine.user = v == "admin" ? pf::UserRights::Administrator : pf::UserRights::Standard;
+        } else if (a == "--start") {
+            if (!value(&v)) return options;
+            if (v.empty()) {
+                options.error = "--start needs a command line";
+                return options;
+            }
+            options.starts.push_back(v);
         }
         else if (a == "--no-cards") noCards = true;
         else if (a == "--folder") {

@@ -13,6 +13,7 @@ struct PcOptions {
     bool asioSession = true;  // the main job: an ASIO session with a test signal
     AsioSessionOptions asio;
     bool wavePlayback = false;  // also play the test signal through the Windows wave path
+    std::vector<std::string> starts;  // command lines started after logon
     bool help = false;
     std::string error;
 };

@@ -38,6 +38,7 @@ Machine::Machine(MachineOptions options) : options_(std::move(options)) {
     SetCurrentKernel(kernel_.get());
     hive_->SetClock([this] { return LONGLONG(Kernel::kBootSystemTime + kernel_->Sched().Now()); });
     kernel_->Io().SetModuleFolder(options_.moduleFolder.empty() ? ProgramFolder() : options_.moduleFolder);
+    SetUpSystem();
     if (!options_.cards.empty()) {
         bus_ = std::make_unique<PciBus>(kernel_->Io(), options_.cards.size());
         cards_.resize(options_.cards.size());
@@ -121,6 +122,7 @@ NTSTATUS Machine::LoadDriver(const std::string& moduleName, const std::u16string
     PDRIVER_OBJECT driver = nullptr;
     NTSTATUS status = kernel_->Io().LoadDriver(moduleName, serviceName, &driver);
     if (NT_SUCCESS(status)) drivers_.push_back(driver);
+    if (NT_SUCCESS(status)) driverLoads_.push_back({moduleName, nullptr, serviceName});
     return status;
 }
 
@@ -129,6 +131,7 @@ NTSTATUS Machine::LoadDriver(PDRIVER_INITIALIZE entry, const std::u16string& ser
     PDRIVER_OBJECT driver = nullptr;
     NTSTATUS status = kernel_->Io().LoadDriver(entry, serviceName, &driver);
     if (NT_SUCCESS(status)) drivers_.push_back(driver);
+    if (NT_SUCCESS(status)) driverLoads_.push_back({{}, entry, serviceName});
     return status;
 }
 
@@ -145,6 +148,7 @@ NTSTATUS Machine::LoadCardDriver(PDRIVER_INITIALIZE entry, const std::u16string&
 NTSTATUS Machine::StartCards(NTSTATUS entryStatus) {
     if (!NT_SUCCESS(entryStatus)) return entryStatus;
     cardDriver_ = drivers_.back();
+    driverLoads_.back().card = true;
     for (std::size_t slot = 0; slot < cards_.size(); ++slot) {
         CardSlot& card = cards_[slot];
         PCM_RESOURCE_LIST resources = bus_->Resources(slot);
@@ -218,6 +222,7 @@ NTSTATUS Machine::Stop() {
     stopped_ = true;
     // Programs end before drivers unload, as at a Windows shutdown.
     EndAllProcesses(kShutdownExitCode);
+    CloseFirstProcessHandles();
     UnloadDrivers();
     if (bus_) bus_->Shutdown();
     cardModels_.clear();

@@ -2,9 +2,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "crt_locale.h"
 #include "pf/process.h"
 #include "shellapi.h"
 #include "testsupport/held_request_driver.h"
+#include "test_program_steps.h"
 #include "testsupport/test_program.h"
 #include "windows.h"
 
@@ -35,6 +37,14 @@ HKEY ReportKey(const std::u16string& tag) {
 // Constructed before WinMain, in the process: what it sees then is reported later.
 struct StartWitness {
     std::u16string commandLine = GetCommandLineW();
+    DWORD threadLocale = (SetThreadLocale(1031), GetThreadLocale());
+    std::u16string crtLocale = _wsetlocale(LC_ALL, u"german");
+    DWORD programAttributes = [] {
+        WCHAR path[MAX_PATH] = {};
+        const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+        path[n < MAX_PATH ? n : 0] = 0;
+        return GetFileAttributesW(path);
+    }();
     ~StartWitness() {
         if (g_lastReport.empty()) return;
         HKEY key = ReportKey(g_lastReport);
@@ -51,6 +61,10 @@ void Report(const std::u16string& tag) {
     SetNumber(key, u"ProcessId", GetCurrentProcessId());
     SetString(key, u"CommandLine", GetCommandLineW());
     SetString(key, u"StartCommandLine", g_start.commandLine);
+    SetNumber(key, u"StartThreadLocale", g_start.threadLocale);
+    SetString(key, u"StartCrtLocale", g_start.crtLocale);
+    SetNumber(key, u"StartProgramAttributes", g_start.programAttributes);
+    SetString(key, u"CrtLocale", _wsetlocale(LC_ALL, nullptr));
     WCHAR text[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, text);
     SetString(key, u"CurrentDirectory", text);
@@ -78,6 +92,19 @@ DWORD WaitForever(LPVOID) {
 }
 
 }  // namespace
+
+namespace testprogram {
+void SetReportNumber(const std::u16string& tag, const char16_t* name, DWORD value) {
+    HKEY key = ReportKey(tag);
+    SetNumber(key, name, value);
+    RegCloseKey(key);
+}
+void SetReportText(const std::u16string& tag, const char16_t* name, const std::u16string& value) {
+    HKEY key = ReportKey(tag);
+    SetString(key, name, value);
+    RegCloseKey(key);
+}
+}  // namespace testprogram
 
 extern "C" int wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     int count = 0;
@@ -111,6 +138,17 @@ extern "C" int wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
             ExitProcess(UINT(std::stoul(std::string(operand.begin(), operand.end()))));
         } else if (step == u"return") {
             result = std::stoi(std::string(operand.begin(), operand.end()));
+            ++i;
+        } else if (step == u"window") {
+            testprogram::ShowAnsweringWindow(operand, i + 2 < count && args[i + 2] == std::u16string(u"1"));
+            i += 2;
+        } else if (step == u"pump") {
+            testprogram::PumpMessages();
+        } else if (step == u"exitwindows") {
+            testprogram::ExitWindows(operand, i + 2 < count ? UINT(std::stoul(std::string(args[i + 2], args[i + 2] + std::u16string(args[i + 2]).size()))) : 0);
+            i += 2;
+        } else if (step == u"probe") {
+            testprogram::Probe(operand);
             ++i;
         } else if (step == u"report") {
             Report(operand);

@@ -278,7 +278,10 @@ WCHAR CharacterOf(UINT vk, const BYTE* keys) {
 
 }  // namespace
 
-LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
+// A send that waits at most `timeout` ms for another thread's answer (INFINITE: as long as it
+// takes); *timedOut tells that it gave up, and the message is then taken back if not yet received.
+static LRESULT SendWaiting(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi, DWORD timeout, bool* timedOut) {
+    if (timedOut) *timedOut = false;
     WindowSystem& sys = Sys();
     std::unique_lock lk(sys.lock);
     Window* w = WindowLocked(hwnd);
@@ -304,22 +307,34 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
     }
     auto sm = std::make_shared<SentMessage>();
     *sm = SentMessage{hwnd, msg, wParam, lParam, ansi, 0, false, false, me};
-    Queue& target = QueueLocked(w->threadId);
+    const DWORD receiver = w->threadId;
+    Queue& target = QueueLocked(receiver);
     target.sent.push_back(sm);
     WakeQueueLocked(target);
     Queue& mine = QueueLocked(me);
+    const DWORD start = GetTickCount();
     // While the receiver works, what others send to this thread is handled here.
     while (!sm->done) {
         if (!mine.sent.empty()) {
             HandleSentLocked(mine, lk);
             continue;
         }
+        const DWORD waited = GetTickCount() - start;
+        if (timeout != INFINITE && waited >= timeout) {
+            std::erase(QueueLocked(receiver).sent, sm);  // an answer that still comes wakes nobody who waits
+            if (timedOut) *timedOut = true;
+            return 0;
+        }
         HANDLE event = mine.wake;
         lk.unlock();
-        WaitForSingleObject(event, INFINITE);
+        WaitForSingleObject(event, timeout == INFINITE ? INFINITE : timeout - waited);
         lk.lock();
     }
     return sm->result;
+}
+
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi) {
+    return SendWaiting(hwnd, msg, wParam, lParam, ansi, INFINITE, nullptr);
 }
 
 bool PostLocked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -362,12 +377,17 @@ static BOOL SendNotify(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool a
 BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return SendNotify(hwnd, msg, wParam, lParam, false); }
 BOOL SendNotifyMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return SendNotify(hwnd, msg, wParam, lParam, true); }
 
-LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT, DWORD_PTR* result) {
+LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeout, DWORD_PTR* result) {
     if (!IsWindow(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    LRESULT r = Send(hwnd, msg, wParam, lParam, false);
+    bool timedOut = false;
+    LRESULT r = SendWaiting(hwnd, msg, wParam, lParam, false, timeout, &timedOut);
+    if (timedOut) {
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
+    }
     if (result) *result = DWORD_PTR(r);
     return 1;
 }

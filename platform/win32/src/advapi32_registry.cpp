@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "registry_hive.h"
+#include "registry_view.h"
 #include "winreg.h"
 
 namespace {
@@ -100,8 +101,13 @@ LONG ToWin32(NTSTATUS st) {
 LONG GetKey(HKEY h, pf::RegistryHive** hive, pf::RegKey* key) {
     *hive = pf::CurrentHive();
     if (!*hive || !h) return ERROR_INVALID_HANDLE;
-    if (auto root = PredefinedRoot(h))
-        return ToWin32((*hive)->OpenKey(*root, u"", REG_ACCESS_MAXIMUM_ALLOWED, key));
+    if (auto root = PredefinedRoot(h)) {
+        // A restricted program's own use of a machine root (HKLM, HKCR) may only read.
+        const bool machine = *root == pf::RegRoot::LocalMachine || *root == pf::RegRoot::ClassesRoot ||
+                             *root == pf::RegRoot::CurrentConfig;
+        const ACCESS_MASK access = machine && pf::RegistryRestricted() ? KEY_READ : REG_ACCESS_MAXIMUM_ALLOWED;
+        return ToWin32((*hive)->OpenKey(*root, u"", access, key));
+    }
     if (IsPredefined(h) || !Keys().Get(h, key)) return ERROR_INVALID_HANDLE;
     return ERROR_SUCCESS;
 }
@@ -210,14 +216,27 @@ std::u16string_view Str(const char16_t* s) { return s ? std::u16string_view(s) :
 
 // --- The calls, once for both character types ---------------------------------------------------
 
+// The full kernel path an open of `subKey` below `base` reaches in the caller's view; the error
+// when the caller may not open it with `sam`.
+LONG ViewedPath(pf::RegistryHive* hive, const pf::RegKey& base, const char16_t* subKey, REGSAM sam, std::u16string* path) {
+    std::u16string name;
+    LONG err = ToWin32(hive->QueryKeyName(base, &name));
+    if (err != ERROR_SUCCESS) return err;
+    if (subKey && subKey[0]) name += u"\\" + std::u16string(subKey);
+    *path = pf::ViewedRegistryPath(name, sam);
+    return pf::RegistryWriteRefused(*path, sam) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
 LONG OpenKey(HKEY hKey, const char16_t* subKey, REGSAM sam, PHKEY result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     if (subKey && subKey[0] == u'\\') return ERROR_BAD_PATHNAME;
     pf::RegistryHive* hive;
     pf::RegKey base, key;
+    std::u16string path;
     LONG err = GetKey(hKey, &hive, &base);
-    if (err == ERROR_SUCCESS) err = ToWin32(hive->OpenKey(&base, Str(subKey), sam, &key));
+    if (err == ERROR_SUCCESS) err = ViewedPath(hive, base, subKey, sam, &path);
+    if (err == ERROR_SUCCESS) err = ToWin32(hive->OpenKey(path, sam & ~ACCESS_MASK(KEY_WOW64_RES), &key));
     if (err == ERROR_SUCCESS) *result = Keys().Add(key);
     return err;
 }
@@ -231,9 +250,12 @@ LONG CreateKey(HKEY hKey, const char16_t* subKey, const char16_t* cls, DWORD opt
     pf::RegistryHive* hive;
     pf::RegKey base, key;
     ULONG disp = 0;
+    std::u16string path;
     LONG err = GetKey(hKey, &hive, &base);
+    if (err == ERROR_SUCCESS) err = ViewedPath(hive, base, subKey, sam, &path);
     if (err == ERROR_SUCCESS)
-        err = ToWin32(hive->CreateKey(&base, Str(subKey), sam, &key, &disp, options & REG_OPTION_VOLATILE, Str(cls)));
+        err = ToWin32(hive->CreateKey(nullptr, path, sam & ~ACCESS_MASK(KEY_WOW64_RES), &key, &disp,
+                                      options & REG_OPTION_VOLATILE, Str(cls)));
     if (err != ERROR_SUCCESS) return err;
     *result = Keys().Add(key);
     if (disposition) *disposition = disp;

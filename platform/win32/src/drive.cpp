@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "pf/os_identity.h"
 #include "winerror.h"
 
 namespace pf {
@@ -172,8 +173,18 @@ DWORD ResolveDrivePath(const std::u16string& path, std::u16string* full, std::fi
         current = self.currentFolder;
     }
     const DWORD error = FullWindowsPath(path, current, full, wildcards);
-    if (error == ERROR_SUCCESS && host) *host = HostPath(*full);
+    if (error == ERROR_SUCCESS && host) *host = HostPath(FileSystemRedirected() ? Wow64Redirected(*full) : *full);
     return error;
+}
+
+std::u16string Wow64Redirected(const std::u16string& fullPath) {
+    static constexpr char16_t kSystem[] = u"C:\\WINDOWS\\SYSTEM32";
+    const std::size_t n = std::char_traits<char16_t>::length(kSystem);
+    const std::u16string upper = UpperFileName(fullPath);
+    if (upper.compare(0, n, kSystem) != 0 || (upper.size() > n && upper[n] != u'\\')) return fullPath;
+    const std::u16string rest = upper.substr(n);
+    if (rest == u"\\DRIVERS\\ETC" || rest.starts_with(u"\\DRIVERS\\ETC\\")) return fullPath;  // shared by both views
+    return u"C:\\WINDOWS\\SysWOW64" + fullPath.substr(n);
 }
 
 }  // namespace pf

@@ -279,8 +279,13 @@ HMODULE GetModuleHandleA(LPCSTR name) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    std::lock_guard lk(g_lock);
-    if (LoadedModule* loaded = pf::FindFile(process.id, pf::ModuleFileName(name))) return reinterpret_cast<HMODULE>(loaded);
+    {
+        std::lock_guard lk(g_lock);
+        if (LoadedModule* loaded = pf::FindFile(process.id, pf::ModuleFileName(name)))
+            return reinterpret_cast<HMODULE>(loaded);
+    }
+    // "kernel32.dll" is in every process from its start: its first look-up loads it.
+    if (pf::BaseName(name) == "kernel32") return LoadLibraryA(name);
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }

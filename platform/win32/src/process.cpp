@@ -172,6 +172,7 @@ std::shared_ptr<Process> StartProcess(const std::u16string& image, const std::u1
     process->commandLine = commandLine;
     process->commandLineAnsi = WideToAnsi(commandLine);
     process->currentFolder = currentFolder;
+    process->startTicks = CurrentKernel().Sched().Now();
     KeInitializeEvent(&process->ended, NotificationEvent, FALSE);
     KeInitializeEvent(&process->terminating, NotificationEvent, FALSE);
     {
@@ -243,6 +244,24 @@ void EndAllProcesses(DWORD exitCode) {
         DISPATCHER_HEADER* header = &p->ended.Header;
         WaitForObjects(1, &header, WaitAny, nullptr, "the end of process " + std::to_string(p->id));
     }
+}
+
+bool TerminateProcessById(DWORD processId, DWORD exitCode) {
+    std::shared_ptr<Process> found;
+    {
+        ProcessTable& table = Table();
+        std::lock_guard lk(table.lock);
+        for (const auto& p : table.started)
+            if (p->id == processId && !p->hasEnded) found = p;
+    }
+    if (!found) return false;
+    TerminateProcessThreads(*found, exitCode);
+    return true;
+}
+
+void CloseFirstProcessHandles() {
+    if (Scheduler::Current()) CurrentKernel().Io().ThreadEnding(Scheduler::Current());
+    UserHandles::Instance().CloseProcessHandles(kFirstProcessId);
 }
 
 void ProgramFault(const std::string& message) {

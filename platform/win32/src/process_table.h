@@ -25,6 +25,8 @@ struct Process {
     std::vector<SimThread*> threads;  // its threads but the main one, while they run
     SimThread* mainThread = nullptr;
     std::string failure;
+    std::int64_t startTicks = 0;
+    std::atomic<bool> shutdownEnabled{false};  // its token's shutdown privilege is enabled  // the machine clock at its start (the run-time library's clock)
 
     KEVENT ended{};        // notification: set when the process has ended
     KEVENT terminating{};  // notification: set to end the process's threads

@@ -19,7 +19,8 @@ DISPATCHER_HEADER* UserObject::Waitable() const {
     case Kind::Thread: return &thread->Header;
     case Kind::File: return &file->file.Event.Header;
     case Kind::Process: return &process->ended.Header;
-    case Kind::DiskFile: return nullptr;
+    case Kind::DiskFile:
+    case Kind::Token: return nullptr;
     }
     return nullptr;
 }
@@ -106,6 +107,7 @@ std::size_t UserHandles::CountOf(DWORD processId) {
 void CloseUserObject(UserObject& object) {
     // The file object is cleaned up and closed when its last handle goes.
     if (object.kind == UserObject::Kind::File && --*object.fileRefs == 0) CurrentKernel().Io().CloseFile(object.file);
+    if (object.kind == UserObject::Kind::Token) TokenClosed();
 }
 
 void SetLastWin32Error(DWORD error) { t_lastError = error; }

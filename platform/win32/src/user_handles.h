@@ -18,7 +18,7 @@ struct NamedObject;
 struct DiskFile;
 
 struct UserObject {
-    enum class Kind { File, Event, Mutex, Semaphore, Thread, Process, DiskFile } kind = Kind::File;
+    enum class Kind { File, Event, Mutex, Semaphore, Thread, Process, DiskFile, Token } kind = Kind::File;
     DWORD owner = 0;  // the process the handle belongs to (set by Insert)
     FileRecord* file = nullptr;
     std::shared_ptr<KEVENT> event;  // events; shared by duplicated handles
@@ -28,6 +28,7 @@ struct UserObject {
     SimThread* thread = nullptr;
     std::shared_ptr<Process> process;
     std::shared_ptr<DiskFile> diskFile;
+    DWORD tokenAccess = 0;  // a process token's granted access (TOKEN_*)
     DWORD exitCode = STILL_ACTIVE_CODE;
     static constexpr DWORD STILL_ACTIVE_CODE = 259;
     std::shared_ptr<int> fileRefs;  // handles that share one file object (DuplicateHandle)
@@ -73,6 +74,8 @@ private:
     FileRecord* file_;
 };
 
+// A process token's handle was closed (the open-token count).
+void TokenClosed();
 // What closing the last reference of a handle does (a file object's cleanup and close).
 void CloseUserObject(UserObject& object);
 

@@ -167,6 +167,19 @@ TEST_F(ProcessTest, TheMachineEndsItsProgramsWhenItStops) {
     EXPECT_EQ(records[0].exitCode, pf::Machine::kShutdownExitCode);
 }
 
+TEST_F(ProcessTest, TheMachinesOwnHandlesCloseAndTheirHeldRequestsAreCancelledBeforeDriversUnload) {
+    ASSERT_EQ(machine.LoadDriver(testsupport::HeldRequestDriverEntry, u"PfTest"), STATUS_SUCCESS);
+    HANDLE device = CreateFileW(u"\\\\.\\PfTest", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DeviceIoControl(device, testsupport::IOCTL_TEST_HOLD, nullptr, 0, nullptr, 0, nullptr, &overlapped);
+    ASSERT_EQ(GetLastError(), DWORD(ERROR_IO_PENDING));
+    machine.Stop();  // the driver's unload would find its device still open
+    EXPECT_EQ(NTSTATUS(overlapped.Internal), STATUS_CANCELLED);
+}
+
 TEST_F(ProcessTest, AnUnquotedPathWithBlanksIsTriedPrefixByPrefix) {
     const std::u16string line = std::u16string(kProgram) + u" report U";
     EXPECT_EQ(Run(u"report Q"), 0u);

@@ -38,4 +38,34 @@ TEST(MachineFolderTest, OnlyAFolderIsTakenAsTheMachinesFolder) {
     EXPECT_EQ(ParseOptions({"--folder", ""}).error, "--folder needs a folder name");
 }
 
+TEST(SessionOptionsTest, TheSystemTheUserAndTheProgramsToStartAreTaken) {
+    struct Case {
+        std::vector<std::string> args;
+        pf::WindowsVersion windows;
+        pf::UserRights user;
+        std::size_t starts;
+        bool error;
+    } cases[] = {
+        {{}, pf::WindowsVersion::Xp, pf::UserRights::Administrator, 0, false},
+        {{"--os", "xp64", "--user", "standard"}, pf::WindowsVersion::Xp64, pf::UserRights::Standard, 0, false},
+        {{"--os", "vista"}, pf::WindowsVersion::Vista, pf::UserRights::Administrator, 0, false},
+        {{"--os", "vista64", "--start", "a.exe -x", "--start", "\"C:\\b c\\d.exe\""}, pf::WindowsVersion::Vista64,
+         pf::UserRights::Administrator, 2, false},
+        {{"--os", "win7"}, pf::WindowsVersion::Xp, pf::UserRights::Administrator, 0, true},
+        {{"--user", "root"}, pf::WindowsVersion::Xp, pf::UserRights::Administrator, 0, true},
+        {{"--start", ""}, pf::WindowsVersion::Xp, pf::UserRights::Administrator, 0, true},
+        {{"--start"}, pf::WindowsVersion::Xp, pf::UserRights::Administrator, 0, true},
+    };
+    for (const Case& c : cases) {
+        const PcOptions options = ParseOptions(c.args);
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.back());
+        EXPECT_EQ(!options.error.empty(), c.error) << options.error;
+        if (c.error) continue;
+        EXPECT_EQ(options.machine.windows, c.windows);
+        EXPECT_EQ(options.machine.user, c.user);
+        EXPECT_EQ(options.starts.size(), c.starts);
+    }
+    for (const char* option : {"--os", "--user", "--start"}) EXPECT_NE(HelpText().find(option), std::string::npos);
+}
+
 }  // namespace

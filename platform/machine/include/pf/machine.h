@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pf/io_manager.h"
 #include "card/card.h"
 #include "pf/kernel.h"
+#include "pf/os_identity.h"
+#include "pf/process.h"
 
 namespace pf {
 
@@ -31,6 +34,9 @@ struct MachineOptions {
     ClockMode clock = ClockMode::Virtual;
     // Where driver and program modules are loaded from; empty: beside the running program.
     std::string moduleFolder;
+    // The operating system and the logged-on user's rights (pf/os_identity.h).
+    WindowsVersion windows = WindowsVersion::Xp;
+    UserRights user = UserRights::Administrator;
 };
 
 // A card in its slot, as Plug and Play left it.
@@ -100,13 +106,35 @@ public:
     // (STATUS_SUCCESS without a folder, and for the calls after the first).
     NTSTATUS Stop();
 
+    // The user logs on: the Run entries of HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER start (the
+    // ids of the processes started).
+    std::vector<DWORD> LogOn();
+    // Restarts the machine: its programs end, its own handles close, the drivers unload, the
+    // registry is kept; the drivers load again in their order (the cards' driver starts the cards
+    // and reads its settings anew), and the user logs on.
+    NTSTATUS Restart();
+    // Carries out what a program asked with ExitWindowsEx (pf/shutdown.h): a logoff ends the
+    // programs and logs on again, a restart restarts, a shutdown stops the machine. The request's
+    // flags, or nothing when none was made.
+    std::optional<UINT> ServiceShutdownRequest();
+
     // The exit code of the programs a shutdown ends.
-    static constexpr DWORD kShutdownExitCode = 0x40010004;  // DBG_TERMINATE_PROCESS
+    static constexpr DWORD kShutdownExitCode = kShutdownEndedCode;
 
 private:
     NTSTATUS StartCards(NTSTATUS entryStatus);
     void LoadRegistryFile();
     void SetUpDrive();
+    void SetUpSystem();
+
+    // How each driver was loaded, for a restart.
+    struct DriverLoad {
+        std::string module;
+        PDRIVER_INITIALIZE entry = nullptr;
+        std::u16string service;
+        bool card = false;
+    };
+    std::vector<DriverLoad> driverLoads_;
 
     MachineOptions options_;
     std::unique_ptr<Kernel> kernel_;

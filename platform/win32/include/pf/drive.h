@@ -32,6 +32,10 @@ std::filesystem::path HostPath(const std::u16string& fullPath);
 DWORD ResolveDrivePath(const std::u16string& path, std::u16string* full, std::filesystem::path* host,
                        bool wildcards = false);
 
+// A full path as a 32-bit program under WOW64 reaches it: "C:\WINDOWS\system32\..." is
+// "C:\WINDOWS\SysWOW64\..." (ResolveDrivePath does this while the thread's redirection is on).
+std::u16string Wow64Redirected(const std::u16string& fullPath);
+
 // Case-insensitive comparison of names as the file system does it.
 bool SameFileName(const std::u16string& a, const std::u16string& b);
 std::u16string UpperFileName(const std::u16string& s);

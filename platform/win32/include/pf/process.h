@@ -39,6 +39,13 @@ std::vector<ProcessRecord> ProcessRecords();
 // program is terminated with `exitCode` and waited for (programs end before drivers unload).
 void ResetProcesses();
 void EndAllProcesses(DWORD exitCode);
+// The machine's own process lets go of the devices before drivers unload: the calling thread's
+// pending requests are cancelled, then every handle of the first process is closed.
+void CloseFirstProcessHandles();
+// Ends a running program's process as TerminateProcess does; false when no such program runs.
+bool TerminateProcessById(DWORD processId, DWORD exitCode);
+// The exit code of the programs a shutdown ends.
+inline constexpr DWORD kShutdownEndedCode = 0x40010004;  // DBG_TERMINATE_PROCESS
 // The running programs (not the first process).
 std::size_t RunningProcessCount();
 
