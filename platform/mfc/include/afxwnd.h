@@ -149,7 +149,8 @@ public:
     CWnd* GetDescendantWindow(int nID, BOOL bOnlyPerm = FALSE) const;
     static CWnd* GetDescendantWindow(HWND hWnd, int nID, BOOL bOnlyPerm);
     // The owner a modal window of pParent gets: pParent's top-level window, or without a parent
-    // the main window's last active popup. *pWndTop: the top-level window to disable, if any.
+    // the main window's last active popup. With pWndTop, the top of the owner's chain is disabled
+    // (unless it is the owner itself or disabled already) and given back to be enabled again.
     static CWnd* GetSafeOwner(CWnd* pParent = nullptr, HWND* pWndTop = nullptr);
     static HWND GetSafeOwner_(HWND hParent, HWND* pWndTop);
     static CWnd* GetDesktopWindow() { return FromHandle(::GetDesktopWindow()); }
@@ -270,6 +271,8 @@ public:
         return ::SetScrollInfo(m_hWnd, nBar, lpScrollInfo, bRedraw);
     }
     void ShowScrollBar(UINT nBar, BOOL bShow = TRUE) { ::ShowScrollBar(m_hWnd, int(nBar), bShow); }
+    // Defined with the controls.
+    CScrollBar* GetScrollBarCtrl(int nBar) const;
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = 0);
 
     // ---- Default handlers: the window system's answer. Like the framework's they are not virtual:

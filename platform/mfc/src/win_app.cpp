@@ -38,11 +38,7 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::Run() { return CWinThread::Run(); }
 
 BOOL CWinApp::OnIdle(LONG lCount) {
-    if (lCount <= 0) {
-        CWinThread::OnIdle(lCount);
-    } else if (lCount == 1) {
-        CWinThread::OnIdle(lCount);
-    }
+    if (lCount <= 1) CWinThread::OnIdle(lCount);
     return lCount < 1;  // the temporary objects go on the second turn
 }
 

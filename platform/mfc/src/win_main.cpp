@@ -29,6 +29,7 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE, LPTSTR lpCmdLine, int nCmdShow) 
     CWinApp* app = AfxGetApp();
     if (!app) return TRUE;
     app->m_hInstance = hInstance;
+    app->m_nThreadID = ::GetCurrentThreadId();
     app->m_lpCmdLine = lpCmdLine;
     app->m_nCmdShow = nCmdShow;
     // Names: the executable's title, its help file beside it, the application's name (given to

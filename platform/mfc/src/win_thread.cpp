@@ -5,10 +5,9 @@ AFX_BEGIN_NAMESPACE
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 
-CWinThread::CWinThread() {
-    m_nThreadID = ::GetCurrentThreadId();
-    afx_detail::Thread().pThread = this;
-}
+// Built before WinMain (the application) and so before there may be a machine: the thread's id
+// comes with AfxWinInit.
+CWinThread::CWinThread() { afx_detail::Thread().pThread = this; }
 
 CWinThread::~CWinThread() {
     afx_detail::ThreadState& state = afx_detail::Thread();

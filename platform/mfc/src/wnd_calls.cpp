@@ -28,14 +28,16 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
 }
 
 CWnd* CWnd::GetDescendantWindow(HWND hWnd, int nID, BOOL bOnlyPerm) {
-    // Direct children first, then each child's descendants.
-    if (HWND child = ::GetDlgItem(hWnd, nID); child && ::GetParent(child) == hWnd) {
+    // A child with the id first (or a descendant of it with the same id), then each child's
+    // descendants in turn.
+    if (HWND child = ::GetDlgItem(hWnd, nID)) {
+        if (::GetTopWindow(child))
+            if (CWnd* deeper = GetDescendantWindow(child, nID, bOnlyPerm)) return deeper;
         if (!bOnlyPerm) return FromHandle(child);
         if (CWnd* object = FromHandlePermanent(child)) return object;
     }
     for (HWND child = ::GetTopWindow(hWnd); child; child = ::GetWindow(child, GW_HWNDNEXT))
-        if (::GetTopWindow(child))
-            if (CWnd* found = GetDescendantWindow(child, nID, bOnlyPerm)) return found;
+        if (CWnd* found = GetDescendantWindow(child, nID, bOnlyPerm)) return found;
     return nullptr;
 }
 

@@ -169,19 +169,24 @@ LRESULT CWnd::OnDisplayChange(WPARAM wParam, LPARAM lParam) {
     return Default();
 }
 
-void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep, BOOL bOnlyPerm) {
-    for (HWND child = ::GetTopWindow(m_hWnd); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+namespace {
+
+void SendToDescendants(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep, BOOL bOnlyPerm) {
+    for (HWND child = ::GetTopWindow(hWnd); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (!bOnlyPerm) {
             ::SendMessage(child, message, wParam, lParam);
-        } else if (CWnd* object = FromHandlePermanent(child)) {
+        } else if (CWnd* object = CWnd::FromHandlePermanent(child)) {
             // Straight to the object, as the framework does: no hooks, no procedure of the class.
             AfxCallWndProc(object, child, message, wParam, lParam);
         }
-        if (bDeep && ::GetTopWindow(child)) {
-            CWnd* wrapper = FromHandle(child);
-            wrapper->SendMessageToDescendants(message, wParam, lParam, bDeep, bOnlyPerm);
-        }
+        if (bDeep && ::GetTopWindow(child)) SendToDescendants(child, message, wParam, lParam, bDeep, bOnlyPerm);
     }
+}
+
+}  // namespace
+
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep, BOOL bOnlyPerm) {
+    SendToDescendants(m_hWnd, message, wParam, lParam, bDeep, bOnlyPerm);
 }
 
 // ---- Default handlers ----
