@@ -76,9 +76,10 @@ public:
     friend bool operator<=(const CString& a, LPCTSTR b) { return a.Compare(b) <= 0; }
     friend bool operator>=(const CString& a, LPCTSTR b) { return a.Compare(b) >= 0; }
 
-private:
+    // Format with the arguments of a variadic caller.
     void FormatV(LPCTSTR format, va_list args);
 
+private:
     std::basic_string<TCHAR> m_text;
 };
 

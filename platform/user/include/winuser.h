@@ -21,6 +21,12 @@
 #ifndef ERROR_INVALID_CURSOR_HANDLE
 #define ERROR_INVALID_CURSOR_HANDLE 1402
 #endif
+#ifndef ERROR_INVALID_HOOK_HANDLE
+#define ERROR_INVALID_HOOK_HANDLE 1404
+#endif
+#ifndef ERROR_INVALID_HOOK_FILTER
+#define ERROR_INVALID_HOOK_FILTER 1426
+#endif
 #ifndef ERROR_TLW_WITH_WSCHILD
 #define ERROR_TLW_WITH_WSCHILD 1406
 #endif
@@ -1339,6 +1345,43 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, LPTPMPARA
 BOOL EndMenu();
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect);
 
+// ---- Hooks ----
+PF_DECLARE_HANDLE(HHOOK);
+using HOOKPROC = LRESULT (*)(int code, WPARAM wParam, LPARAM lParam);
+#define WH_CBT 5
+#define HCBT_CREATEWND 3
+struct CBT_CREATEWNDW {
+    CREATESTRUCTW* lpcs;
+    HWND hwndInsertAfter;
+};
+struct CBT_CREATEWNDA {
+    CREATESTRUCTA* lpcs;
+    HWND hwndInsertAfter;
+};
+// Only WH_CBT is kept; its HCBT_CREATEWND runs once the window exists, before WM_NCCREATE, and a
+// nonzero answer stops the creation. A thread id of 0 hooks every thread.
+HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId);
+HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId);
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+
+// ---- Help ----
+#define HELP_CONTEXT 0x0001
+#define HELP_QUIT 0x0002
+#define HELP_INDEX 0x0003
+#define HELP_CONTENTS 0x0003
+#define HELP_FINDER 0x000B
+BOOL WinHelpW(HWND hwnd, LPCWSTR helpFile, UINT command, ULONG_PTR data);
+BOOL WinHelpA(HWND hwnd, LPCSTR helpFile, UINT command, ULONG_PTR data);
+
+// ---- Notifications of controls ----
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+using LPNMHDR = NMHDR*;
+
 // ---- Message boxes ----
 int MessageBoxW(HWND hwnd, LPCWSTR text, LPCWSTR caption, UINT type);
 int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type);
@@ -1387,6 +1430,8 @@ int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type);
 #define GetMenuItemInfo GetMenuItemInfoW
 #define GetMenuString GetMenuStringW
 #define MessageBox MessageBoxW
+#define SetWindowsHookEx SetWindowsHookExW
+#define WinHelp WinHelpW
 #else
 #define WNDCLASSEX WNDCLASSEXA
 #define WNDCLASS WNDCLASSA
@@ -1429,6 +1474,8 @@ int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type);
 #define AppendMenu AppendMenuA
 #define InsertMenuItem InsertMenuItemA
 #define MessageBox MessageBoxA
+#define SetWindowsHookEx SetWindowsHookExA
+#define WinHelp WinHelpA
 #endif
 #define CreateWindowW(c, n, s, x, y, w, h, p, m, i, a) CreateWindowExW(0, c, n, s, x, y, w, h, p, m, i, a)
 #define CreateWindowA(c, n, s, x, y, w, h, p, m, i, a) CreateWindowExA(0, c, n, s, x, y, w, h, p, m, i, a)

@@ -299,6 +299,8 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool ansi = fals
 bool PostLocked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 DWORD CurrentThread();
+// True when a CBT hook of this thread refuses the new window (HCBT_CREATEWND).
+bool CreateHooksRefuse(HWND hwnd, CREATESTRUCTW* cs);
 DWORD CurrentProcess();
 Ticks Now();
 DWORD NowMs();

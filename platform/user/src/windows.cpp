@@ -127,6 +127,10 @@ HWND CreateWindowInternal(const CreateRequest& request) {
 
     CREATESTRUCTW cs{request.param, request.instance, request.menu, request.parent, height, width, y, x,
                      LONG(style), request.windowName, request.className, exStyle};
+    if (CreateHooksRefuse(hwnd, &cs)) {
+        DestroyWindow(hwnd);
+        return nullptr;
+    }
     if (!Send(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         DestroyWindow(hwnd);
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);

@@ -4,6 +4,7 @@
 #include "ntdef.h"
 #include "windef.h"
 #include "winbase.h"
+#include "debugapi.h"
 #include "winerror.h"
 #include "winioctl.h"
 #include "winnls.h"

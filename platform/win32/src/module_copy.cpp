@@ -163,7 +163,8 @@ bool LoadRecursive(const std::filesystem::path& file, const std::string& library
 bool IsMachineWideModule(const std::string& fileName) {
     for (const char* prefix : kPerProcessPlatformPrefixes)
         if (fileName.starts_with(prefix)) return false;
-    return fileName.starts_with("libpf_");
+    // The window system keeps the name programs load it by ("user32.dll").
+    return fileName.starts_with("libpf_") || fileName == "libuser32.so";
 }
 
 bool IsModuleImage(const std::filesystem::path& file) {

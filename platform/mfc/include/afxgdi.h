@@ -1,0 +1,2 @@
+// The drawing classes: the CGdiObject family and the CDC family.
+#pragma once

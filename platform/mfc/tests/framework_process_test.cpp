@@ -1,0 +1,100 @@
+// A framework program as a process: it starts through CreateProcess, shows its window, is operated
+// by the machine's mouse and exits with its code; two processes keep their own framework state.
+// This test does not link the framework itself: each process loads its own copy.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pf/machine.h"
+#include "pf/process.h"
+#include "pf/user_input.h"
+#include "testsupport/framework_test_program.h"
+#include "windows.h"
+#include "winuser.h"
+
+namespace {
+
+constexpr char16_t kProgram[] = u"C:\\Program Files\\Pf Test\\FrameworkTest.exe";
+
+class FrameworkProcessTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(machine.InstallModuleFile(testsupport::kFrameworkTestProgramModule, kProgram));
+    }
+    static HANDLE Start(const std::u16string& options) {
+        std::u16string line = u"\"" + std::u16string(kProgram) + u"\" " + options;
+        PROCESS_INFORMATION info{};
+        EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+        CloseHandle(info.hThread);
+        return info.hProcess;
+    }
+    static DWORD Finish(HANDLE process) {
+        EXPECT_EQ(WaitForSingleObject(process, INFINITE), WAIT_OBJECT_0);
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeProcess(process, &code));
+        CloseHandle(process);
+        return code;
+    }
+    static void Wait(const char16_t* event) {
+        HANDLE handle = CreateEventW(nullptr, TRUE, FALSE, event);
+        ASSERT_EQ(WaitForSingleObject(handle, INFINITE), WAIT_OBJECT_0);
+        CloseHandle(handle);
+    }
+    static ULONGLONG Report(const std::u16string& tag, const char16_t* value) {
+        HKEY key = nullptr;
+        const std::u16string name = testsupport::kFrameworkTestProgramReportKey + tag;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+        ULONGLONG number = ~0ull;
+        DWORD bytes = sizeof number;
+        RegQueryValueExW(key, value, nullptr, nullptr, reinterpret_cast<LPBYTE>(&number), &bytes);
+        RegCloseKey(key);
+        return bytes == 4 ? ULONGLONG(DWORD(number)) : number;
+    }
+    static std::string FailureOf(HANDLE process) {
+        const DWORD id = GetProcessId(process);
+        for (const auto& record : pf::ProcessRecords())
+            if (record.id == id) return record.failure;
+        return {};
+    }
+
+    pf::Machine machine{{}};
+};
+
+TEST_F(FrameworkProcessTest, TheProgramShowsItsWindowIsClickedAndExitsWithItsCode) {
+    HANDLE process = Start(u"/code 7 /ready shown /report click");
+    Wait(u"shown");
+    HWND window = FindWindowW(nullptr, testsupport::kFrameworkTestWindowTitle);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
+    RECT rect;
+    GetClientRect(window, &rect);
+    POINT middle{rect.right / 2, rect.bottom / 2};
+    ClientToScreen(window, &middle);
+    pf::user::InjectClick(middle.x, middle.y, VK_LBUTTON);
+    EXPECT_EQ(Finish(process), 7u);
+    EXPECT_EQ(Report(u"click", u"Clicks"), 1u);
+    EXPECT_EQ(Report(u"click", u"OwnMainWindow"), 1u);
+    EXPECT_EQ(FindWindowW(nullptr, testsupport::kFrameworkTestWindowTitle), nullptr);  // gone with its process
+}
+
+TEST_F(FrameworkProcessTest, WmQuitRetrievedWhileInitInstanceRunsItsLoopIsTheExitCode) {
+    HANDLE process = Start(u"/quit 1 /report quit");
+    EXPECT_EQ(Finish(process), 1u);
+    EXPECT_TRUE(FailureOf(process).empty());
+}
+
+TEST_F(FrameworkProcessTest, TwoProcessesKeepTheirOwnApplicationObjects) {
+    HANDLE first = Start(u"/wait go /quit 0 /report A");
+    EXPECT_EQ(Finish(Start(u"/quit 0 /report B")), 0u);  // starts, runs and ends while the first waits
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, u"go");
+    SetEvent(go);
+    EXPECT_EQ(Finish(first), 0u);
+    CloseHandle(go);
+    EXPECT_EQ(Report(u"A", u"OwnApp"), 1u);
+    EXPECT_EQ(Report(u"B", u"OwnApp"), 1u);
+    EXPECT_EQ(Report(u"A", u"OwnMainWindow"), 1u);
+    EXPECT_NE(Report(u"A", u"App"), Report(u"B", u"App"));
+    EXPECT_NE(Report(u"A", u"ProcessId"), Report(u"B", u"ProcessId"));
+}
+
+}  // namespace
