@@ -7,15 +7,16 @@ AFX_BEGIN_NAMESPACE
 
 namespace {
 
-afx_detail::GdiHandleMap<HDC, CDC>& DCMap() {
-    thread_local afx_detail::GdiHandleMap<HDC, CDC> map;
+afx_gdimap::GdiHandleMap<HDC, CDC>& DCMap() {
+    thread_local afx_gdimap::GdiHandleMap<HDC, CDC> map([](CDC& dc) { dc.m_hDC = dc.m_hAttribDC = nullptr; });
+    AfxJoinThreadTempMaps();
     return map;
 }
 
 }  // namespace
 
 void AfxDeleteTempDCs() {
-    DCMap().DeleteTemporary([](CDC& dc) { dc.m_hDC = dc.m_hAttribDC = nullptr; });
+    DCMap().DeleteTemporary();
 }
 
 IMPLEMENT_DYNCREATE(CDC, CObject)

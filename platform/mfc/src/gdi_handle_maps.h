@@ -8,11 +8,19 @@
 #include <unordered_map>
 #include <utility>
 
-namespace afx_detail {
+namespace afx_gdimap {
 
 template <class Handle, class Base>
 class GdiHandleMap {
 public:
+    // `release` takes the handle from a temporary object, so that deleting it never destroys what
+    // it never owned.
+    using Release = void (*)(Base& object);
+    explicit GdiHandleMap(Release release) : m_release(release) {}
+    ~GdiHandleMap() { DeleteTemporary(); }
+    GdiHandleMap(const GdiHandleMap&) = delete;
+    GdiHandleMap& operator=(const GdiHandleMap&) = delete;
+
     void AddPermanent(Handle h, Base* object) { m_permanent[h] = object; }
     void RemovePermanent(Handle h, const Base* object) {
         auto it = m_permanent.find(h);
@@ -32,24 +40,25 @@ public:
         return static_cast<T*>(temp.get());
     }
 
-    // Deletes every temporary object after `release` has taken its handle from it, so that the
-    // object does not destroy what it never owned.
-    template <class Release>
-    void DeleteTemporary(Release release) {
+    void DeleteTemporary() {
         auto temps = std::move(m_temporary);
-        for (auto& [key, object] : temps) release(*object);
+        m_temporary.clear();
+        for (auto& [key, object] : temps) m_release(*object);
     }
 
 private:
+    Release m_release;
     std::unordered_map<Handle, Base*> m_permanent;
     std::map<std::pair<Handle, std::type_index>, std::unique_ptr<Base>> m_temporary;
 };
 
-}  // namespace afx_detail
+}  // namespace afx_gdimap
 
 #include "afxver.h"
 
 AFX_BEGIN_NAMESPACE
 // The thread's temporary CDC objects (CDC::FromHandle), deleted at idle time.
 void AfxDeleteTempDCs();
+// Makes the thread's GDI temporaries die with its window temporaries at idle time.
+void AfxJoinThreadTempMaps();
 AFX_END_NAMESPACE

@@ -1,18 +1,29 @@
 // The GDI object classes: a CGdiObject owns its handle from Create* or Attach until DeleteObject,
 // Detach or its destructor.
 #include "afxgdi.h"
+#include "afxhandlemap.h"
 #include "gdi_handle_maps.h"
 
 AFX_BEGIN_NAMESPACE
 
 namespace {
 
-afx_detail::GdiHandleMap<HGDIOBJ, CGdiObject>& ObjectMap() {
-    thread_local afx_detail::GdiHandleMap<HGDIOBJ, CGdiObject> map;
+afx_gdimap::GdiHandleMap<HGDIOBJ, CGdiObject>& ObjectMap() {
+    thread_local afx_gdimap::GdiHandleMap<HGDIOBJ, CGdiObject> map(
+        [](CGdiObject& object) { object.m_hObject = nullptr; });
+    AfxJoinThreadTempMaps();
     return map;
 }
 
+// Joins the framework's maps of the thread, whose temporaries are deleted together.
+class GdiTemporaries : public afx_detail::CHandleMapBase {
+public:
+    void DeleteTemporaries() override { AfxDeleteTempGdiObjects(); }
+};
+
 }  // namespace
+
+void AfxJoinThreadTempMaps() { thread_local GdiTemporaries joined; }
 
 IMPLEMENT_DYNCREATE(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CPen, CGdiObject)
@@ -152,7 +163,7 @@ BOOL CRgn::PtInRegion(int x, int y) const { return ::PtInRegion(*this, x, y); }
 BOOL CRgn::RectInRegion(LPCRECT rect) const { return ::RectInRegion(*this, rect); }
 
 void AfxDeleteTempGdiObjects() {
-    ObjectMap().DeleteTemporary([](CGdiObject& object) { object.m_hObject = nullptr; });
+    ObjectMap().DeleteTemporary();
     AfxDeleteTempDCs();
 }
 

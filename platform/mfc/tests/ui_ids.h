@@ -1,0 +1,12 @@
+#define IDD_ASK 200
+#define IDD_MISSING 299
+#define IDC_NAME 1001
+#define IDC_COUNT 1002
+#define IDC_LOUD 1003
+#define IDC_CHOICE 1004
+#define IDC_FRAME 1005
+#define IDC_ANSWER 1006
+#define IDB_FOUR 300
+#define IDB_MISSING 399
+#define IDD_PAGE 201
+#define IDC_LEVEL 1010
