@@ -55,6 +55,7 @@ struct POINT {
     LONG y;
 };
 using PPOINT = POINT*;
+using POINTL = POINT;  // LONG coordinates, as POINT's
 using LPPOINT = POINT*;
 
 struct SIZE {
