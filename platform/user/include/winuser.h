@@ -1374,14 +1374,6 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 BOOL WinHelpW(HWND hwnd, LPCWSTR helpFile, UINT command, ULONG_PTR data);
 BOOL WinHelpA(HWND hwnd, LPCSTR helpFile, UINT command, ULONG_PTR data);
 
-// ---- Notifications of controls ----
-struct NMHDR {
-    HWND hwndFrom;
-    UINT_PTR idFrom;
-    UINT code;
-};
-using LPNMHDR = NMHDR*;
-
 // ---- Message boxes ----
 int MessageBoxW(HWND hwnd, LPCWSTR text, LPCWSTR caption, UINT type);
 int MessageBoxA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type);

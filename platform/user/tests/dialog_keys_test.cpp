@@ -13,7 +13,8 @@ constexpr int kLabel = 5, kName = 10, kLow = 20, kMid = 21, kHigh = 22, kLoud = 
 std::vector<int> g_commands;
 
 INT_PTR RecordingProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
-    if (msg == WM_COMMAND) g_commands.push_back(LOWORD(wParam));
+    // Clicks and the dialog manager's own commands (code 0); an edit's focus notifications are not.
+    if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) g_commands.push_back(LOWORD(wParam));
     return msg == WM_INITDIALOG;
 }
 
