@@ -2,7 +2,10 @@
 // retrieval or its own sends, while the sender waits and handles what is sent to it meanwhile),
 // posted messages, input, WM_QUIT, WM_PAINT and WM_TIMER in Windows' retrieval order. Every wait
 // is a wait on the queue's event through the machine's scheduler, so time runs on the machine clock.
+#include <pthread.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "window_system.h"
 #include "winbase.h"
@@ -11,9 +14,32 @@ namespace pf::user {
 
 namespace {
 
-// Sends nested deeper than this on one thread fail with ERROR_STACK_OVERFLOW instead of
-// overflowing the thread's stack.
+// A send nested deeper than this on one thread, or one that finds less than kSendStackReserve
+// bytes of its thread's stack left, fails with ERROR_STACK_OVERFLOW instead of overflowing the
+// stack: how deep sends can nest depends on the frames of the procedures between them, as on
+// Windows, whose limit is the stack too.
 constexpr int kMaxSendDepth = 2000;
+constexpr std::uintptr_t kSendStackReserve = 256 * 1024;
+
+// The lowest address of the calling thread's stack (0 when the host does not say).
+std::uintptr_t StackLimit() {
+    thread_local std::uintptr_t limit = [] {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0) return std::uintptr_t(0);
+        void* low = nullptr;
+        std::size_t size = 0;
+        const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
+        pthread_attr_destroy(&attr);
+        return known ? reinterpret_cast<std::uintptr_t>(low) : std::uintptr_t(0);
+    }();
+    return limit;
+}
+
+bool StackRunsShort() {
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const std::uintptr_t limit = StackLimit();
+    return limit != 0 && here < limit + kSendStackReserve;
+}
 
 bool InRange(UINT msg, UINT min, UINT max) { return (min == 0 && max == 0) || (msg >= min && msg <= max); }
 
@@ -292,7 +318,7 @@ static LRESULT SendWaiting(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
     const DWORD me = CurrentThread();
     if (w->threadId == me || w->threadId == 0) {
         Queue& q = QueueLocked(me);
-        if (q.sendDepth >= kMaxSendDepth) {
+        if (q.sendDepth >= kMaxSendDepth || StackRunsShort()) {
             SetLastError(ERROR_STACK_OVERFLOW);
             return 0;
         }
