@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "pf/registry_handles.h"
+
 #include "registry_hive.h"
 #include "registry_view.h"
 #include "winreg.h"
@@ -43,6 +45,10 @@ public:
     bool Remove(HKEY h) {
         std::lock_guard lock(mutex_);
         return keys_.erase(reinterpret_cast<ULONG_PTR>(h)) != 0;
+    }
+    size_t Count() {
+        std::lock_guard lock(mutex_);
+        return keys_.size();
     }
 
 private:
@@ -586,3 +592,5 @@ LSTATUS WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LP
 }
 
 }  // extern "C"
+
+size_t pf::OpenRegistryKeyCount() { return Keys().Count(); }
