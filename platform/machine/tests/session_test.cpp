@@ -106,6 +106,67 @@ TEST_F(SessionTest, ExitWindowsExNeedsTheShutdownPrivilegeEnabled) {
     EXPECT_EQ(machine.ServiceShutdownRequest(), std::optional<UINT>(EWX_LOGOFF));
 }
 
+constexpr DWORD kNotNoted = 0xFFFFFFFF;  // what a report that was never written reads
+
+// Without a force flag every program's window is asked; one FALSE answer cancels the end of the
+// session, and the windows already asked hear WM_ENDSESSION FALSE. With EWX_FORCE nobody is asked.
+// With EWX_FORCEIFHUNG a program that does not answer is ended and the others hear TRUE.
+TEST_F(SessionTest, ExitWindowsExAsksEveryWindowAndAFalseAnswerCancels) {
+    HANDLE keeping = Start(u"window Keep 1 pump");
+    WaitForWindow(u"Keep");
+    HANDLE refusing = Start(u"window Refuse 0 pump");
+    WaitForWindow(u"Refuse");
+    EXPECT_EQ(Finish(Start(u"exitwindows X 1")), 0u);  // EWX_SHUTDOWN
+    EXPECT_EQ(ReportNumber(u"X", u"ExitResult"), 1u);  // started, as Windows answers
+    EXPECT_FALSE(machine.ServiceShutdownRequest().has_value());
+    EXPECT_EQ(ReportNumber(u"Refuse", u"QueryEndSession"), 1u);
+    // The newest window is asked first: the other was never asked and hears nothing.
+    EXPECT_EQ(ReportNumber(u"Keep", u"QueryEndSession"), kNotNoted);
+    EXPECT_EQ(ReportNumber(u"Keep", u"EndSession"), kNotNoted);
+    for (HANDLE process : {keeping, refusing}) {
+        TerminateProcess(process, 0);
+        Finish(process);
+    }
+}
+
+TEST_F(SessionTest, ExitWindowsExAfterARefusalTellsTheAskedWindowsTheSessionGoesOn) {
+    HANDLE refusing = Start(u"window Refuse 0 pump");
+    WaitForWindow(u"Refuse");
+    HANDLE keeping = Start(u"window Keep 1 pump");
+    WaitForWindow(u"Keep");
+    EXPECT_EQ(Finish(Start(u"exitwindows X 1")), 0u);
+    EXPECT_EQ(ReportNumber(u"Keep", u"QueryEndSession"), 1u);
+    EXPECT_EQ(ReportNumber(u"Keep", u"EndSession"), 1u);  // WM_ENDSESSION FALSE
+    EXPECT_EQ(ReportNumber(u"Refuse", u"EndSession"), kNotNoted);
+    EXPECT_FALSE(machine.ServiceShutdownRequest().has_value());
+    for (HANDLE process : {keeping, refusing}) {
+        TerminateProcess(process, 0);
+        Finish(process);
+    }
+}
+
+TEST_F(SessionTest, ExitWindowsExWithForceAsksNobodyAndEndsThePrograms) {
+    HANDLE refusing = Start(u"window Refuse 0 pump");
+    WaitForWindow(u"Refuse");
+    EXPECT_EQ(Finish(Start(u"exitwindows X 4")), 0u);  // EWX_LOGOFF | EWX_FORCE
+    EXPECT_EQ(ReportNumber(u"Refuse", u"QueryEndSession"), kNotNoted);
+    EXPECT_EQ(machine.ServiceShutdownRequest(), std::optional<UINT>(EWX_LOGOFF | EWX_FORCE));
+    EXPECT_EQ(Finish(refusing), pf::kShutdownEndedCode);
+}
+
+TEST_F(SessionTest, ExitWindowsExWithForceIfHungEndsTheProgramThatDoesNotAnswer) {
+    HANDLE hung = Start(u"window Hung 1 wait never");  // shows its window and never reads a message
+    WaitForWindow(u"Hung");
+    HANDLE keeping = Start(u"window Keep 1 pump");
+    WaitForWindow(u"Keep");
+    EXPECT_EQ(Finish(Start(u"exitwindows X 17")), 0u);  // EWX_SHUTDOWN | EWX_FORCEIFHUNG
+    EXPECT_EQ(Finish(hung), pf::kShutdownEndedCode);
+    EXPECT_EQ(ReportNumber(u"Keep", u"QueryEndSession"), 1u);
+    EXPECT_EQ(ReportNumber(u"Keep", u"EndSession"), 2u);  // WM_ENDSESSION TRUE
+    EXPECT_EQ(machine.ServiceShutdownRequest(), std::optional<UINT>(EWX_SHUTDOWN | EWX_FORCEIFHUNG));
+    Finish(keeping);
+}
+
 // A driver that reads its setting at each start.
 DWORD g_entries = 0, g_setting = 0;
 NTSTATUS SettingDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING) {

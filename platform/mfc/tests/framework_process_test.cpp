@@ -60,9 +60,7 @@ protected:
     pf::Machine machine{{}};
 };
 
-// Disabled while the fault it shows is open: after the injected click the program never ends
-// (the machine reports a deadlock), although its window is shown under the click point.
-TEST_F(FrameworkProcessTest, DISABLED_TheProgramShowsItsWindowIsClickedAndExitsWithItsCode) {
+TEST_F(FrameworkProcessTest, TheProgramShowsItsWindowIsClickedAndExitsWithItsCode) {
     HANDLE process = Start(u"/code 7 /ready shown /report click");
     Wait(u"shown");
     HWND window = FindWindowW(nullptr, testsupport::kFrameworkTestWindowTitle);

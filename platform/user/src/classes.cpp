@@ -3,33 +3,58 @@
 
 namespace pf::user {
 
+namespace {
+thread_local bool t_systemRegistration = false;
+}
+
+SystemClassRegistration::SystemClassRegistration() : outer_(!t_systemRegistration) { t_systemRegistration = true; }
+SystemClassRegistration::~SystemClassRegistration() {
+    if (outer_) t_systemRegistration = false;
+}
+
+// The process a class registered now belongs to.
+DWORD RegisteringOwner() { return t_systemRegistration ? 0 : CurrentProcess(); }
+
 std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name) {
     WindowSystem& sys = Sys();
     if (!name) return nullptr;
+    const DWORD process = CurrentProcess();
     if (IS_INTRESOURCE(name)) {
         ATOM atom = ATOM(reinterpret_cast<ULONG_PTR>(name));
         for (auto& [key, cls] : sys.classes)
-            if (cls->atom == atom) return cls;
+            if (cls->atom == atom && (key.first == process || key.first == 0)) return cls;
         return nullptr;
     }
-    auto it = sys.classes.find(Upper(name));
-    return it == sys.classes.end() ? nullptr : it->second;
+    const std::u16string upper = Upper(name);
+    for (DWORD owner : {process, DWORD(0)}) {
+        auto it = sys.classes.find({owner, upper});
+        if (it != sys.classes.end()) return it->second;
+    }
+    return nullptr;
 }
 
-ATOM RegisterClassLocked(const WNDCLASSEXW& wc, bool unicode, const std::u16string& menuName) {
+void DropProcessClasses(DWORD processId) {
+    if (processId == 0) return;
+    WindowSystem& sys = Sys();
+    std::lock_guard lk(sys.lock);
+    std::erase_if(sys.classes, [&](const auto& entry) { return entry.first.first == processId; });
+}
+
+ATOM RegisterClassLocked(const WNDCLASSEXW& wc, bool unicode, const std::u16string& menuName, DWORD owner) {
     WindowSystem& sys = Sys();
     if (!wc.lpszClassName || IS_INTRESOURCE(wc.lpszClassName) || !*wc.lpszClassName || !wc.lpfnWndProc ||
         wc.cbClsExtra < 0 || wc.cbWndExtra < 0 || wc.cbClsExtra > 40000 || wc.cbWndExtra > 40000) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::u16string key = Upper(wc.lpszClassName);
+    const std::pair<DWORD, std::u16string> key{owner, Upper(wc.lpszClassName)};
     if (sys.classes.count(key)) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
     auto cls = std::make_shared<WindowClass>();
     cls->atom = sys.nextAtom++;
+    cls->owner = owner;
     cls->name = wc.lpszClassName;
     cls->style = wc.style;
     cls->proc = wc.lpfnWndProc;
@@ -89,7 +114,7 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
     }
     WindowSystem& sys = Sys();
     std::lock_guard lk(sys.lock);
-    return RegisterClassLocked(*wc, true, MenuNameOf(wc->lpszMenuName));
+    return RegisterClassLocked(*wc, true, MenuNameOf(wc->lpszMenuName), RegisteringOwner());
 }
 
 ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
@@ -103,7 +128,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
                   wc->hCursor, wc->hbrBackground, nullptr, name.get(), wc->hIconSm};
     WindowSystem& sys = Sys();
     std::lock_guard lk(sys.lock);
-    return RegisterClassLocked(w, false, menu);
+    return RegisterClassLocked(w, false, menu, RegisteringOwner());
 }
 
 ATOM RegisterClassW(const WNDCLASSW* wc) {
@@ -132,7 +157,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
         SetLastError(ERROR_CLASS_HAS_WINDOWS);
         return FALSE;
     }
-    sys.classes.erase(Upper(cls->name));
+    sys.classes.erase({cls->owner, Upper(cls->name)});
     return TRUE;
 }
 

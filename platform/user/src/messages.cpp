@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "pf/user_wait.h"
 #include "window_system.h"
 #include "winbase.h"
 
@@ -210,9 +211,8 @@ BOOL GetMessageInternal(LPMSG msg, HWND hwnd, UINT min, UINT max) {
     Queue& q = CurrentQueueLocked();
     while (!RetrieveLocked(q, msg, hwnd, min, max, PM_REMOVE, lk)) {
         DWORD wait = TimeToNextTimerLocked(q);
-        HANDLE event = q.wake;
         lk.unlock();
-        WaitForSingleObject(event, wait);
+        WaitForQueue(q, wait);
         lk.lock();
     }
     return msg->message != WM_QUIT;
@@ -351,9 +351,8 @@ static LRESULT SendWaiting(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
             if (timedOut) *timedOut = true;
             return 0;
         }
-        HANDLE event = mine.wake;
         lk.unlock();
-        WaitForSingleObject(event, timeout == INFINITE ? INFINITE : timeout - waited);
+        WaitForQueue(mine, timeout == INFINITE ? INFINITE : timeout - waited);
         lk.lock();
     }
     return sm->result;
@@ -496,9 +495,8 @@ BOOL WaitMessage() {
     Queue& q = CurrentQueueLocked();
     while (!HasAnythingLocked(q)) {
         DWORD wait = TimeToNextTimerLocked(q);
-        HANDLE event = q.wake;
         lk.unlock();
-        WaitForSingleObject(event, wait);
+        WaitForQueue(q, wait);
         lk.lock();
     }
     return TRUE;
@@ -555,7 +553,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
     WindowSystem& sys = Sys();
     const pf::Ticks deadline = milliseconds == INFINITE ? -1 : Now() + pf::Ticks(milliseconds) * pf::kTicksPerMs;
     for (;;) {
-        HANDLE queueEvent;
+        DISPATCHER_HEADER* queueEvent;
         DWORD wait;
         {
             std::lock_guard lk(sys.lock);
@@ -568,7 +566,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
             if (FindPaintWindowLocked(q.threadId, nullptr, &paint)) bits |= QS_PAINT;
             if (DueTimerLocked(q, nullptr)) bits |= QS_TIMER;
             if (bits & wakeMask) return WAIT_OBJECT_0 + count;
-            queueEvent = q.wake;
+            queueEvent = &q.wake->Header;
             wait = TimeToNextTimerLocked(q);
         }
         if (deadline >= 0) {
@@ -576,12 +574,19 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
             if (left <= 0) return WAIT_TIMEOUT;
             wait = std::min<DWORD>(wait, DWORD((left + pf::kTicksPerMs - 1) / pf::kTicksPerMs));
         }
-        std::vector<HANDLE> all(handles, handles + count);
-        all.push_back(queueEvent);
-        DWORD r = (flags & MWMO_WAITALL) && count > 0
-                      ? WaitForMultipleObjects(count, handles, TRUE, wait)
-                      : WaitForMultipleObjects(count + 1, all.data(), FALSE, wait);
-        if (r == WAIT_FAILED) return r;
+        std::vector<DISPATCHER_HEADER*> all;
+        for (DWORD i = 0; i < count; ++i) {
+            DISPATCHER_HEADER* object = pf::WaitableOf(handles[i]);
+            if (!object) return WAIT_FAILED;
+            all.push_back(object);
+        }
+        DWORD r;
+        if ((flags & MWMO_WAITALL) && count > 0) {
+            r = pf::UserWait(count, all.data(), true, wait, "MsgWaitForMultipleObjects(all)");
+        } else {
+            all.push_back(queueEvent);
+            r = pf::UserWait(count + 1, all.data(), false, wait, "MsgWaitForMultipleObjects");
+        }
         if (r != WAIT_TIMEOUT && r < WAIT_OBJECT_0 + count) return r;
         if (r >= WAIT_ABANDONED_0 && r < WAIT_ABANDONED_0 + count) return r;
         // The queue's event or a timer: look at the queue again.

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
+#include "classes.h"
 #include "dbt.h"
 #include "pf/machine_hooks.h"
 #include "pf/user_class_providers.h"
 #include "pf/kernel.h"
 #include "pf/process_hooks.h"
+#include "pf/user_wait.h"
 #include "system_tables.h"
 #include "winbase.h"
 
@@ -51,11 +53,13 @@ WindowSystem& Sys() {
     if (!holder.system) {
         holder.system = std::make_unique<WindowSystem>();
         RegisterProcessEndHook(DestroyProcessWindows);
+        RegisterProcessEndHook(DropProcessClasses);  // after its windows
         RegisterDeviceNodesChangedHook(BroadcastDeviceNodesChanged);
         RegisterMachineStopHook(DropDesktop);
         RegisterThreadEndHook(DestroyThreadWindows);
         CreateDesktopWindowsLocked(*holder.system);
         // The lock is recursive: the providers' registrations find this desktop.
+        SystemClassRegistration systemClasses;
         for (ClassProvider provider : std::vector<ClassProvider>(Providers())) provider();
     }
     return *holder.system;
@@ -67,7 +71,10 @@ void RegisterClassProvider(ClassProvider provider) {
     auto& providers = Providers();
     if (std::find(providers.begin(), providers.end(), provider) != providers.end()) return;
     providers.push_back(provider);
-    if (holder.system) provider();
+    if (holder.system) {
+        SystemClassRegistration systemClasses;
+        provider();
+    }
 }
 
 void UnregisterClassProvider(ClassProvider provider) {
@@ -120,7 +127,6 @@ void DropDesktop() {
     Holder& holder = TheHolder();
     std::lock_guard guard(holder.lock);
     if (!holder.system) return;
-    for (auto& [thread, queue] : holder.system->queues) CloseHandle(queue->wake);
     holder.system.reset();
 }
 
@@ -152,14 +158,20 @@ Queue& QueueLocked(DWORD threadId) {
     if (!queue) {
         queue = std::make_unique<Queue>();
         queue->threadId = threadId;
-        queue->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        queue->wake = std::make_unique<KEVENT>();
+        KeInitializeEvent(queue->wake.get(), SynchronizationEvent, FALSE);
     }
     return *queue;
 }
 
 Queue& CurrentQueueLocked() { return QueueLocked(CurrentThread()); }
 
-void WakeQueueLocked(Queue& queue) { SetEvent(queue.wake); }
+void WakeQueueLocked(Queue& queue) { KeSetEvent(queue.wake.get(), 0, FALSE); }
+
+void WaitForQueue(Queue& queue, DWORD ms) {
+    DISPATCHER_HEADER* header = &queue.wake->Header;
+    pf::UserWait(1, &header, false, ms, "the thread's message queue");
+}
 
 bool IsTopLevelLocked(const Window* w) { return w->parent == Sys().desktop; }
 

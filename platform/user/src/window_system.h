@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ntos/ke.h"
 #include "pf/scheduler.h"
 #include "winbase.h"
 #include "winuser.h"
@@ -23,6 +24,7 @@ namespace pf::user {
 
 struct WindowClass {
     ATOM atom = 0;
+    DWORD owner = 0;  // the registering process; 0 for the system's classes
     std::u16string name;
     UINT style = 0;
     WNDPROC proc = nullptr;
@@ -145,7 +147,9 @@ struct CaretState {
 
 struct Queue {
     DWORD threadId = 0;
-    HANDLE wake = nullptr;  // auto-reset: set whenever something arrives
+    // Set whenever something arrives (auto-reset). A kernel object, not a handle: threads of every
+    // process send and post to the queue, and a handle would name it in one process only.
+    std::unique_ptr<KEVENT> wake;
     std::deque<MSG> posted;
     std::deque<InputEvent> input;
     std::deque<MSG> cooked;  // input turned into messages, waiting to be retrieved
@@ -224,7 +228,9 @@ public:
 
     std::mutex lock;
     std::map<HWND, std::shared_ptr<Window>> windows;
-    std::map<std::u16string, std::shared_ptr<WindowClass>> classes;  // by upper-case name
+    // By owning process and upper-case name; owner 0 holds the system's classes, which every
+    // process sees. A program's classes are its own, as on Windows, and end with it.
+    std::map<std::pair<DWORD, std::u16string>, std::shared_ptr<WindowClass>> classes;
     std::map<DWORD, std::unique_ptr<Queue>> queues;
     std::map<std::u16string, UINT> registeredMessages;
     UINT nextRegisteredMessage = 0xC000;
@@ -283,6 +289,9 @@ WindowSystem& Sys();
 Window* WindowLocked(HWND hwnd);
 Queue& QueueLocked(DWORD threadId);
 Queue& CurrentQueueLocked();
+// Waits (lock not held) for the queue's event at most `ms` (INFINITE for no limit), as a program's
+// wait: a thread of a terminated process ends there.
+void WaitForQueue(Queue& queue, DWORD ms);
 void WakeQueueLocked(Queue& queue);
 bool IsTopLevelLocked(const Window* w);
 HWND TopLevelOfLocked(HWND hwnd);

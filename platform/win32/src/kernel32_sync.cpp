@@ -299,13 +299,16 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
                             std::to_string(count) + " handles)");
 }
 
-DWORD WaitForSingleObject(HANDLE handle, DWORD ms) {
+DISPATCHER_HEADER* pf::WaitableOf(HANDLE handle) {
     UserObject object;
     DISPATCHER_HEADER* h = UserHandles::Instance().Get(handle, &object) ? object.Waitable() : nullptr;
-    if (!h) {
-        pf::SetLastWin32Error(ERROR_INVALID_HANDLE);
-        return WAIT_FAILED;
-    }
+    if (!h) pf::SetLastWin32Error(ERROR_INVALID_HANDLE);
+    return h;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD ms) {
+    DISPATCHER_HEADER* h = pf::WaitableOf(handle);
+    if (!h) return WAIT_FAILED;
     return pf::UserWait(1, &h, false, ms, "WaitForSingleObject");
 }
 

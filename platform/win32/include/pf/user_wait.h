@@ -3,6 +3,8 @@
 // threads of a terminated process). Message loops and other user-mode waits of the layer use it.
 #pragma once
 
+#include <string>
+
 #include "ntos/ke.h"
 
 namespace pf {
@@ -10,5 +12,9 @@ namespace pf {
 // WaitForMultipleObjects on dispatcher objects: WAIT_OBJECT_0 + i, WAIT_TIMEOUT (ms is INFINITE
 // for none) or, for a wait-all, WAIT_OBJECT_0.
 DWORD UserWait(ULONG count, DISPATCHER_HEADER* const* objects, bool waitAll, DWORD ms, const std::string& what);
+
+// The dispatcher object behind a waitable handle of the calling process; null (ERROR_INVALID_HANDLE
+// set) when the handle is none.
+DISPATCHER_HEADER* WaitableOf(HANDLE handle);
 
 }  // namespace pf
