@@ -97,6 +97,10 @@ BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
 #define MB_MODEMASK 0x00003000
 #define IDTRYAGAIN 10
 #define IDCONTINUE 11
+// The box in the given language; the layer has one set of button texts, so the language only
+// has to be a valid one (0: the thread's).
+int MessageBoxExW(HWND hwnd, LPCWSTR text, LPCWSTR caption, UINT type, WORD languageId);
+int MessageBoxExA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type, WORD languageId);
 
 // ---- The system's icons ----
 #define IDI_HAND MAKEINTRESOURCEW(32513)
@@ -171,6 +175,7 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg);
 #define CreateAcceleratorTable CreateAcceleratorTableW
 #define CopyAcceleratorTable CopyAcceleratorTableW
 #define TranslateAccelerator TranslateAcceleratorW
+#define MessageBoxEx MessageBoxExW
 #else
 #define CreateDialogParam CreateDialogParamA
 #define CreateDialogIndirectParam CreateDialogIndirectParamA
@@ -187,6 +192,7 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg);
 #define LoadMenuIndirect LoadMenuIndirectA
 #define LoadAccelerators LoadAcceleratorsA
 #define TranslateAccelerator TranslateAcceleratorA
+#define MessageBoxEx MessageBoxExA
 #endif
 #define CreateDialog(i, t, p, f) CreateDialogParam(i, t, p, f, 0)
 #define CreateDialogIndirect(i, t, p, f) CreateDialogIndirectParam(i, t, p, f, 0)

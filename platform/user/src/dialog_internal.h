@@ -2,6 +2,7 @@
 // DefDlgProc, the keyboard interface and message boxes).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,7 +43,8 @@ HWND CreateDialogFromDescription(HINSTANCE instance, const DialogDescription& di
                                  LPARAM initParam, bool ansi);
 // Runs a created dialog's modal loop: disables its owner, shows it, runs the modal hook and the
 // messages until EndDialog, enables the owner again and destroys the dialog. EndDialog's result.
-INT_PTR RunModalDialog(HWND dialog, ModalKind kind);
+// `filter`, when given, takes the place of IsDialogMessage (true: the message was handled).
+INT_PTR RunModalDialog(HWND dialog, ModalKind kind, const std::function<bool(MSG&)>& filter = {});
 
 // A new control goes below its siblings, so that the dialog's z-order is its tab order: the
 // order the controls were made in.

@@ -17,7 +17,7 @@ void EnableOwnerAgain(DialogState& state) {
 
 }  // namespace
 
-INT_PTR RunModalDialog(HWND dialog, ModalKind kind) {
+INT_PTR RunModalDialog(HWND dialog, ModalKind kind, const std::function<bool(MSG&)>& filter) {
     auto state = DialogStateOf(dialog);
     if (!state) return -1;
     state->modal = true;
@@ -42,7 +42,7 @@ INT_PTR RunModalDialog(HWND dialog, ModalKind kind) {
             if (!state->ended) state->result = -1;
             break;
         }
-        if (ansi ? IsDialogMessageA(dialog, &msg) : IsDialogMessageW(dialog, &msg)) continue;
+        if (filter ? filter(msg) : (ansi ? IsDialogMessageA(dialog, &msg) : IsDialogMessageW(dialog, &msg))) continue;
         TranslateMessage(&msg);
         if (ansi) DispatchMessageA(&msg);
         else DispatchMessageW(&msg);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "menu_layout.h"
+#include "pf/user_dialog_build.h"
 #include "pf/user_modal.h"
 #include "window_system.h"
 
@@ -20,6 +21,11 @@ std::vector<TrackedMenu> g_tracked;
 void SetModalHook(ModalHook hook) {
     std::lock_guard lk(g_hookLock);
     g_hook = std::move(hook);
+}
+
+bool HasModalHook() {
+    std::lock_guard lk(g_hookLock);
+    return bool(g_hook);
 }
 
 void RunModalHook(HWND window, ModalKind kind) {

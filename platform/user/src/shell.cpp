@@ -1,14 +1,12 @@
 // The small window shell of the desktop: the desktop window, the taskbar with a button for each
 // application window and the notification area (Shell_NotifyIcon), whose icons tell their windows
-// of clicks with the icon's callback message. Message boxes are recorded until the dialog manager
-// shows them.
+// of clicks with the icon's callback message.
 #include <algorithm>
 
 #include "classes.h"
 #include "controls/control_support.h"
 #include "dialog_internal.h"
 #include "menu_layout.h"
-#include "pf/shell_log.h"
 #include "pf/user_shell.h"
 #include "shell_layout.h"
 #include "shellapi.h"
@@ -249,30 +247,4 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
         return TRUE;
     }
     return FALSE;
-}
-
-namespace {
-
-// The button a box answers with when nobody presses another: its default button.
-int DefaultAnswer(UINT type) {
-    static const int first[][3] = {
-        {IDOK, 0, 0}, {IDOK, IDCANCEL, 0}, {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0},
-    };
-    UINT buttons = type & 0x0F;
-    if (buttons > 5) buttons = 0;
-    UINT which = (type >> 8) & 0x0F;
-    if (which > 2 || !first[buttons][which]) which = 0;
-    return first[buttons][which];
-}
-
-}  // namespace
-
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-    pf::RecordMessageBox(text ? text : "", caption ? caption : "Error");
-    return DefaultAnswer(type);
-}
-
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
-    pf::RecordMessageBox(Narrow(text ? text : u""), Narrow(caption ? caption : u"Error"));
-    return DefaultAnswer(type);
 }
