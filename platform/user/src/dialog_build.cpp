@@ -1,6 +1,8 @@
 // The dialog manager's entry points for the modules that build their own dialogs.
 #include "dialog_internal.h"
+#include "pf/user_dialog.h"
 #include "pf/user_dialog_build.h"
+#include "wingdi.h"
 
 namespace pf::user {
 
@@ -8,6 +10,13 @@ bool DescribeTemplateInMemory(const void* bytes, DialogDescription* d);  // dial
 
 bool DescribeDialogTemplate(const void* dialogTemplate, DialogDescription* dialog) {
     return dialogTemplate && DescribeTemplateInMemory(dialogTemplate, dialog);
+}
+
+DialogBaseUnits BaseUnitsOfTemplate(const DialogDescription& dialog) {
+    DialogBaseUnits units = SystemDialogBaseUnits();
+    if (dialog.hasFont)
+        if (HFONT font = CreateDialogFont(dialog, &units)) DeleteObject(font);
+    return units;
 }
 
 HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogDescription& dialog, HWND parent, DLGPROC proc,

@@ -11,9 +11,6 @@
 
 namespace pf::user {
 
-namespace {
-
-// The dialog font as the template describes it, and the base units it gives.
 HFONT CreateDialogFont(const DialogDescription& d, DialogBaseUnits* units) {
     HDC dc = CreateCompatibleDC(nullptr);
     LOGFONTW lf{};
@@ -36,6 +33,8 @@ HFONT CreateDialogFont(const DialogDescription& d, DialogBaseUnits* units) {
     if (dc) DeleteDC(dc);
     return font;
 }
+
+namespace {
 
 // A class field as CreateWindowEx takes it: the dialog class, an atom or a name.
 LPCWSTR ClassArgument(const TemplateField& field, const std::u16string& name) {

@@ -34,6 +34,9 @@ std::shared_ptr<DialogState> DialogStateOf(HWND dialog);
 std::shared_ptr<DialogState> FindDialogState(HWND dialog);  // null unless the window is a dialog
 void ForgetDialogState(HWND dialog);
 
+// The dialog font as the template describes it, and the base units it gives.
+HFONT CreateDialogFont(const DialogDescription& dialog, DialogBaseUnits* units);
+
 // The dialog class "#32770".
 void RegisterDialogClassLocked();
 

@@ -14,6 +14,8 @@ namespace pf::user {
 
 // Reads a template in memory (a pointer to it or an HGLOBAL holding it), as CreateDialogIndirect does.
 bool DescribeDialogTemplate(const void* dialogTemplate, DialogDescription* dialog);
+// The base units a dialog made from the description is laid out with: its font's, or the system's.
+DialogBaseUnits BaseUnitsOfTemplate(const DialogDescription& dialog);
 // CreateDialogIndirectParam from a description: the controls, WM_INITDIALOG with `initParam`, and
 // the window shown when the style has WS_VISIBLE. `ansi`: the procedure takes 8-bit text.
 HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogDescription& dialog, HWND parent, DLGPROC proc,
