@@ -1,9 +1,11 @@
-// The common controls ("comctl32.dll"): the trackbar, list view, status bar and tab control, their
-// messages, styles, records and notifications, with Windows' names and values.
+// The common controls ("comctl32.dll"): the trackbar, list view, status bar and tab control (the
+// property sheet in prsht.h), their messages, styles, records and notifications, with Windows'
+// names and values.
 #pragma once
 
 #include "winres.h"  // the controls' styles that resource scripts use too (TBS_...)
 #include "winuser.h"
+#include "prsht.h"  // the property sheet, as Windows' commctrl.h brings it
 
 // ---- Registration ----
 struct INITCOMMONCONTROLSEX {
