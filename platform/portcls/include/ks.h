@@ -8,7 +8,7 @@
 // --- Identifiers ---
 // The layer assigns the kernel-streaming identifiers: {4B53ggnn-7C5D-4E0A-9A3C-4B5300gg00nn} with
 // group gg 0x01 property sets, 0x02 property type sets, 0x03 filter categories, 0x04 data formats,
-// 0x05 node types and connector types, 0x06 names, and number nn within the group. The audio
+// 0x05 node types and connector types, 0x06 names, 0x08 event sets, and number nn within the group. The audio
 // identifiers are in ksmedia.h under the same scheme. Drivers and programs use them by name only.
 #define PF_KS_GUID(name, group, n)                                                                       \
     DEFINE_GUID_VALUE(name, 0x4B530000 + ((group) << 8) + (n), 0x7C5D, 0x4E0A, 0x9A, 0x3C, 0x4B, 0x53, 0x00, \
@@ -18,6 +18,7 @@ PF_KS_GUID(KSPROPSETID_General, 0x01, 0x01);
 PF_KS_GUID(KSPROPSETID_Pin, 0x01, 0x02);
 PF_KS_GUID(KSPROPSETID_Topology, 0x01, 0x03);
 PF_KS_GUID(KSPROPSETID_Connection, 0x01, 0x04);
+PF_KS_GUID(KSEVENTSETID_Connection, 0x08, 0x01);
 PF_KS_GUID(KSPROPTYPESETID_General, 0x02, 0x01);
 PF_KS_GUID(KSINTERFACESETID_Standard, 0x02, 0x02);
 PF_KS_GUID(KSMEDIUMSETID_Standard, 0x02, 0x03);
@@ -326,3 +327,79 @@ struct KSPIN_DESCRIPTOR {
 };
 using PKSPIN_DESCRIPTOR = KSPIN_DESCRIPTOR*;
 static_assert(sizeof(KSPIN_DESCRIPTOR) == 88);
+
+// --- Pin properties the port answers from its descriptor and its instances ---
+// KSPROPERTY_PIN_CINSTANCES and _GLOBALCINSTANCES: how many instances the pin takes and has.
+struct KSPIN_CINSTANCES {
+    ULONG PossibleCount;
+    ULONG CurrentCount;
+};
+using PKSPIN_CINSTANCES = KSPIN_CINSTANCES*;
+static_assert(sizeof(KSPIN_CINSTANCES) == 8);
+
+// KSPROPERTY_PIN_PHYSICALCONNECTION: the pin of another filter that the card wires this one to,
+// named by that filter's device interface path (Size bytes in all, the name zero-terminated).
+struct KSPIN_PHYSICALCONNECTION {
+    ULONG Size;
+    ULONG Pin;
+    WCHAR SymbolicLinkName[1];
+};
+using PKSPIN_PHYSICALCONNECTION = KSPIN_PHYSICALCONNECTION*;
+static_assert(offsetof(KSPIN_PHYSICALCONNECTION, SymbolicLinkName) == 8);
+
+// --- Events ---
+// CTL_CODE(FILE_DEVICE_KS, 6 and 7, METHOD_NEITHER, FILE_ANY_ACCESS). Enable: the KSEVENT (and its
+// instance data) in the input buffer, the caller's KSEVENTDATA in the output buffer. Disable: the
+// address of that KSEVENTDATA as the input buffer (sizeof(KSEVENTDATA) long); an empty input
+// disables every event enabled through the file object.
+#define IOCTL_KS_ENABLE_EVENT 0x002F001Bu
+#define IOCTL_KS_DISABLE_EVENT 0x002F001Fu
+
+// KSEVENT Flags.
+#define KSEVENT_TYPE_ENABLE 0x00000001
+#define KSEVENT_TYPE_ONESHOT 0x00000002
+#define KSEVENT_TYPE_ENABLEBUFFERED 0x00000004
+#define KSEVENT_TYPE_SETSUPPORT 0x00000100
+#define KSEVENT_TYPE_BASICSUPPORT 0x00000200
+#define KSEVENT_TYPE_QUERYBUFFER 0x00000400
+#define KSEVENT_TYPE_TOPOLOGY 0x10000000
+
+// An event of one node (Flags with KSEVENT_TYPE_TOPOLOGY).
+struct KSE_NODE {
+    KSEVENT Event;
+    ULONG NodeId;
+    ULONG Reserved;
+};
+using PKSE_NODE = KSE_NODE*;
+static_assert(sizeof(KSE_NODE) == 32);
+
+// How an enabled event is signalled: an event handle is set, a semaphore handle released by
+// Adjustment. The handles are the caller's (a program's, for a request from user mode).
+#define KSEVENTF_EVENT_HANDLE 0x00000001
+#define KSEVENTF_SEMAPHORE_HANDLE 0x00000002
+
+struct KSEVENTDATA {
+    ULONG NotificationType;
+    union {
+        struct {
+            HANDLE Event;
+            ULONG_PTR Reserved[2];
+        } EventHandle;
+        struct {
+            HANDLE Semaphore;
+            ULONG Reserved;
+            LONG Adjustment;
+        } SemaphoreHandle;
+        struct {
+            PVOID Unused;
+            LONG_PTR Alignment[2];
+        } Alignment;
+    };
+};
+using PKSEVENTDATA = KSEVENTDATA*;
+static_assert(sizeof(KSEVENTDATA) == 32);
+
+// An enabled event as the port keeps it; a miniport's event handler hands it to
+// IPortEvents::AddEventToEventList and never looks inside.
+struct KSEVENT_ENTRY;
+using PKSEVENT_ENTRY = KSEVENT_ENTRY*;

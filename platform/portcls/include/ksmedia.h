@@ -6,6 +6,8 @@
 
 // --- Identifiers (the scheme of ks.h) ---
 PF_KS_GUID(KSPROPSETID_Audio, 0x01, 0x10);
+PF_KS_GUID(KSEVENTSETID_AudioControlChange, 0x08, 0x10);
+PF_KS_GUID(KSEVENTSETID_LoopedStreaming, 0x08, 0x11);
 PF_KS_GUID(KSCATEGORY_AUDIO, 0x03, 0x10);
 PF_KS_GUID(KSCATEGORY_AUDIO_DEVICE, 0x03, 0x11);
 
@@ -114,6 +116,35 @@ enum KSPROPERTY_AUDIO {
     KSPROPERTY_AUDIO_PEAKMETER,
     KSPROPERTY_AUDIO_ALGORITHM_INSTANCE,
 };
+
+// KSPROPERTY_AUDIO_POSITION on a wave pin, in the client's bytes since the stream left STOP: a
+// render pin's PlayOffset is what the hardware has played of the client's data, its WriteOffset
+// what the client has written; a capture pin's PlayOffset is what the hardware has recorded, its
+// WriteOffset what the client has read.
+struct KSAUDIO_POSITION {
+    ULONGLONG PlayOffset;
+    ULONGLONG WriteOffset;
+};
+using PKSAUDIO_POSITION = KSAUDIO_POSITION*;
+static_assert(sizeof(KSAUDIO_POSITION) == 16);
+
+// KSEVENTSETID_AudioControlChange: a node's control changed (KSE_NODE names the node).
+enum KSEVENT_AUDIO_CONTROL_CHANGE {
+    KSEVENT_CONTROL_CHANGE,
+};
+
+// KSEVENTSETID_LoopedStreaming on a wave pin: signalled once the play position (as
+// KSPROPERTY_AUDIO_POSITION gives it) reaches Position.
+enum KSEVENT_LOOPEDSTREAMING {
+    KSEVENT_LOOPEDSTREAMING_POSITION,
+};
+
+struct LOOPEDSTREAMING_POSITION_EVENT_DATA {
+    KSEVENTDATA KsEventData;
+    ULONGLONG Position;
+};
+using PLOOPEDSTREAMING_POSITION_EVENT_DATA = LOOPEDSTREAMING_POSITION_EVENT_DATA*;
+static_assert(sizeof(LOOPEDSTREAMING_POSITION_EVENT_DATA) == 40);
 
 #define KSAUDIO_CPU_RESOURCES_NOT_HOST_CPU 0x00000000
 #define KSAUDIO_CPU_RESOURCES_HOST_CPU 0x7FFFFFFF

@@ -42,6 +42,43 @@ struct PCPROPERTY_ITEM {
 using PPCPROPERTY_ITEM = PCPROPERTY_ITEM*;
 static_assert(sizeof(PCPROPERTY_ITEM) == 24);
 
+struct PCEVENT_ITEM;
+
+// One event request as the port hands it to an item's handler: ADD when a client enables the
+// event (the handler that wants it signalled hands EventEntry to IPortEvents::AddEventToEventList),
+// REMOVE when the client disables it or closes its handle, SUPPORT for basic support.
+#define PCEVENT_VERB_NONE 0
+#define PCEVENT_VERB_ADD 1
+#define PCEVENT_VERB_REMOVE 2
+#define PCEVENT_VERB_SUPPORT 4
+
+struct PCEVENT_REQUEST {
+    PUNKNOWN MajorTarget;  // the miniport
+    PUNKNOWN MinorTarget;  // the stream, for pin events; null for the filter and its nodes
+    ULONG Node;            // the node, or PCFILTER_NODE (0xFFFFFFFF)
+    const PCEVENT_ITEM* EventItem;
+    PKSEVENT_ENTRY EventEntry;
+    ULONG Verb;
+    PIRP Irp;
+};
+using PPCEVENT_REQUEST = PCEVENT_REQUEST*;
+
+using PCPFNEVENT_HANDLER = NTSTATUS (*)(PPCEVENT_REQUEST EventRequest);
+
+// Item flags: what the item allows (a client's enable needs FLAG_ENABLE, a one-shot FLAG_ONESHOT).
+#define PCEVENT_ITEM_FLAG_ENABLE KSEVENT_TYPE_ENABLE
+#define PCEVENT_ITEM_FLAG_ONESHOT KSEVENT_TYPE_ONESHOT
+#define PCEVENT_ITEM_FLAG_BASICSUPPORT KSEVENT_TYPE_BASICSUPPORT
+
+struct PCEVENT_ITEM {
+    const GUID* Set;
+    ULONG Id;
+    ULONG Flags;
+    PCPFNEVENT_HANDLER Handler;
+};
+using PPCEVENT_ITEM = PCEVENT_ITEM*;
+static_assert(sizeof(PCEVENT_ITEM) == 24);
+
 struct PCAUTOMATION_TABLE {
     ULONG PropertyItemSize;  // the stride of Properties, at least sizeof(PCPROPERTY_ITEM)
     ULONG PropertyCount;
@@ -49,9 +86,9 @@ struct PCAUTOMATION_TABLE {
     ULONG MethodItemSize;
     ULONG MethodCount;
     const void* Methods;
-    ULONG EventItemSize;
+    ULONG EventItemSize;  // the stride of Events, at least sizeof(PCEVENT_ITEM)
     ULONG EventCount;
-    const void* Events;
+    const PCEVENT_ITEM* Events;
     ULONG Reserved;
 };
 using PPCAUTOMATION_TABLE = PCAUTOMATION_TABLE*;
@@ -61,6 +98,19 @@ using PPCAUTOMATION_TABLE = PCAUTOMATION_TABLE*;
     const PCAUTOMATION_TABLE AutomationTable = {sizeof(PropertyTable[0]),                                            \
                                                 ULONG(sizeof(PropertyTable) / sizeof(PropertyTable[0])),            \
                                                 PropertyTable, 0, 0, nullptr, 0, 0, nullptr, 0}
+
+// The same with event items: DEFINE_PCAUTOMATION_TABLE_PROP_EVENT(AutomationMute, PropertiesMute, EventsMute);
+#define DEFINE_PCAUTOMATION_TABLE_PROP_EVENT(AutomationTable, PropertyTable, EventTable)                           \
+    const PCAUTOMATION_TABLE AutomationTable = {sizeof(PropertyTable[0]),                                            \
+                                                ULONG(sizeof(PropertyTable) / sizeof(PropertyTable[0])),            \
+                                                PropertyTable,                                                      \
+                                                0,                                                                  \
+                                                0,                                                                  \
+                                                nullptr,                                                            \
+                                                sizeof(EventTable[0]),                                              \
+                                                ULONG(sizeof(EventTable) / sizeof(EventTable[0])),                  \
+                                                EventTable,                                                         \
+                                                0}
 
 struct PCPIN_DESCRIPTOR {
     ULONG MaxGlobalInstanceCount;

@@ -29,6 +29,7 @@ PF_PORTCLS_GUID(IID_IServiceGroup, 0x0C);
 PF_PORTCLS_GUID(IID_IDmaChannel, 0x0D);
 PF_PORTCLS_GUID(IID_IMiniportWaveCyclicStream, 0x0E);
 PF_PORTCLS_GUID(IID_IPowerNotify, 0x0F);
+PF_PORTCLS_GUID(IID_IPortEvents, 0x10);
 PF_PORTCLS_GUID(CLSID_PortWaveCyclic, 0x21);
 PF_PORTCLS_GUID(CLSID_PortTopology, 0x22);
 PF_PORTCLS_GUID(CLSID_PortDMus, 0x23);
@@ -174,6 +175,17 @@ struct IMiniportWaveCyclic : IMiniport {
                                                              PVOID ResultantFormat, PULONG ResultantFormatLength) = 0;
 };
 using PMINIPORTWAVECYCLIC = IMiniportWaveCyclic*;
+
+// A port's enabled events, for miniports whose event handlers keep them: every port answers
+// IID_IPortEvents. GenerateEventList signals each listed event that fits: Set null and EventId
+// 0xFFFFFFFF fit any; with PinEvent (NodeEvent) only those enabled for that pin (node). Callable at
+// DISPATCH_LEVEL and below (a miniport's DPC).
+struct IPortEvents : IUnknown {
+    virtual void STDMETHODCALLTYPE AddEventToEventList(PKSEVENT_ENTRY EventEntry) = 0;
+    virtual void STDMETHODCALLTYPE GenerateEventList(GUID* Set, ULONG EventId, BOOL PinEvent, ULONG PinId,
+                                                     BOOL NodeEvent, ULONG NodeId) = 0;
+};
+using PPORTEVENTS = IPortEvents*;
 
 // Device power changes, for miniports that want them.
 struct IPowerNotify : IUnknown {

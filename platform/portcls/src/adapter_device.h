@@ -31,6 +31,7 @@ struct AdapterDevice {
     DEVICE_POWER_STATE powerState = PowerDeviceD0;
     std::vector<SubdeviceInterface> interfaces;  // one per subdevice and category
     std::vector<std::u16string> interfaceLinks;  // the symbolic links made for them
+    std::vector<std::u16string> registeredInterfaces;  // the enabled Plug and Play interfaces' link names
 
     // Releases the subdevices (their ports let go of their miniports first) and the power callbacks,
     // so that the driver's objects are destroyed.

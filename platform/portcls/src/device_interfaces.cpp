@@ -1,9 +1,12 @@
 // The interfaces under which user mode finds an adapter's filters: per filter category one
-// symbolic link to the card's physical device; the subdevice's name is the rest of the path.
+// symbolic link to the card's physical device; the subdevice's name is the rest of the path. Each
+// subdevice's interface of a category is also registered and enabled with the Plug and Play
+// manager (its name as the reference string), where SetupAPI finds it.
 #include <algorithm>
 
 #include "adapter_device.h"
 #include "ks_filter.h"
+#include "ntos/device_interface.h"
 #include "pf/io_manager.h"
 
 namespace pf::portcls {
@@ -50,10 +53,24 @@ void PublishSubdeviceInterfaces(AdapterDevice& adapter, const Subdevice& subdevi
             adapter.interfaceLinks.push_back(link);
         }
         adapter.interfaces.push_back({subdevice.name, categories[i], u"\\\\?\\" + leaf + u"\\" + subdevice.name});
+        // The interface as the Plug and Play manager lists it, with the subdevice's name as its
+        // reference string: what SetupAPI enumerates for programs.
+        std::u16string reference = subdevice.name;
+        UNICODE_STRING referenceName = Counted(reference), registered{};
+        if (!NT_SUCCESS(IoRegisterDeviceInterface(adapter.physicalDevice, &categories[i], &referenceName, &registered)))
+            continue;
+        if (NT_SUCCESS(IoSetDeviceInterfaceState(&registered, TRUE)))
+            adapter.registeredInterfaces.push_back(FromUnicodeString(&registered));
+        RtlFreeUnicodeString(&registered);
     }
 }
 
 void WithdrawSubdeviceInterfaces(AdapterDevice& adapter) {
+    for (std::u16string& name : adapter.registeredInterfaces) {
+        UNICODE_STRING linkName = Counted(name);
+        IoSetDeviceInterfaceState(&linkName, FALSE);
+    }
+    adapter.registeredInterfaces.clear();
     for (std::u16string& link : adapter.interfaceLinks) {
         UNICODE_STRING linkName = Counted(link);
         IoDeleteSymbolicLink(&linkName);

@@ -16,9 +16,11 @@ namespace {
 }
 
 void CheckTable(const PCAUTOMATION_TABLE* table, const std::string& owner) {
-    if (!table || table->PropertyCount == 0) return;
-    if (table->PropertyItemSize < sizeof(PCPROPERTY_ITEM) || !table->Properties)
+    if (!table) return;
+    if (table->PropertyCount && (table->PropertyItemSize < sizeof(PCPROPERTY_ITEM) || !table->Properties))
         BadDescriptor("has an automation table of " + owner + " with property items smaller than PCPROPERTY_ITEM");
+    if (table->EventCount && (table->EventItemSize < sizeof(PCEVENT_ITEM) || !table->Events))
+        BadDescriptor("has an automation table of " + owner + " with event items smaller than PCEVENT_ITEM");
 }
 
 // One end of a connection: a node's pin (pins of nodes are not counted), or a pin of the filter,
@@ -53,6 +55,16 @@ const PCPROPERTY_ITEM* FindPropertyItem(const PCAUTOMATION_TABLE* table, REFGUID
     const auto* base = reinterpret_cast<const UCHAR*>(table->Properties);
     for (ULONG i = 0; i < table->PropertyCount; ++i) {
         const auto* item = reinterpret_cast<const PCPROPERTY_ITEM*>(base + SIZE_T(i) * table->PropertyItemSize);
+        if (item->Set && *item->Set == set && item->Id == id) return item;
+    }
+    return nullptr;
+}
+
+const PCEVENT_ITEM* FindEventItem(const PCAUTOMATION_TABLE* table, REFGUID set, ULONG id) {
+    if (!table) return nullptr;
+    const auto* base = reinterpret_cast<const UCHAR*>(table->Events);
+    for (ULONG i = 0; i < table->EventCount; ++i) {
+        const auto* item = reinterpret_cast<const PCEVENT_ITEM*>(base + SIZE_T(i) * table->EventItemSize);
         if (item->Set && *item->Set == set && item->Id == id) return item;
     }
     return nullptr;

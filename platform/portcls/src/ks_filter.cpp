@@ -2,7 +2,9 @@
 // METHOD_NEITHER: the property and the value arrive as the caller's own pointers, so the port probes
 // them (for a caller from user mode), works on pool copies and copies the answer back.
 #include <cstring>
+#include <new>
 
+#include "ks_events.h"
 #include "ks_filter.h"
 #include "ntos/mm.h"
 #include "ntos/seh.h"
@@ -15,10 +17,12 @@ namespace {
 constexpr ULONG kFilterTag = PoolTag("PcFl");
 constexpr ULONG kBufferTag = PoolTag("PcKs");
 
-// What a filter's file object holds: a reference to the subdevice's port.
+// What a filter's file object holds: a reference to the subdevice's port, and the events enabled
+// through it.
 struct FilterFile {
     PUNKNOWN portUnknown;
     PortBase* port;
+    EventOwner events;
 };
 
 // FsContext2 of a filter's file object. A pin's file object has a marker of its own (ks_pin.cpp);
@@ -64,8 +68,7 @@ NTSTATUS OpenFilter(const Subdevice& subdevice, PFILE_OBJECT file) {
     auto* filter = static_cast<FilterFile*>(ExAllocatePoolWithTag(NonPagedPool, sizeof(FilterFile), kFilterTag));
     if (!filter) return STATUS_INSUFFICIENT_RESOURCES;
     subdevice.unknown->AddRef();
-    filter->portUnknown = subdevice.unknown;
-    filter->port = subdevice.port;
+    new (filter) FilterFile{subdevice.unknown, subdevice.port, {}};
     file->FsContext = filter;
     file->FsContext2 = &g_filterMarker;
     return STATUS_SUCCESS;
@@ -81,15 +84,15 @@ void CloseFilter(PFILE_OBJECT file) {
     if (!filter) return;
     file->FsContext = nullptr;
     file->FsContext2 = nullptr;
-    filter->portUnknown->Release();
+    filter->events.DisableAll(*filter->port);
+    PUNKNOWN port = filter->portUnknown;
+    filter->~FilterFile();
     ExFreePoolWithTag(filter, kFilterTag);
+    port->Release();
 }
 
-NTSTATUS DispatchFilterControl(PIRP irp) {
+NTSTATUS ServeProperty(PIRP irp, const std::function<NTSTATUS(PropertyCall&)>& handle) {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
-    FilterFile* filter = FilterOf(stack->FileObject);
-    if (!filter || stack->Parameters.DeviceIoControl.IoControlCode != IOCTL_KS_PROPERTY)
-        return Complete(irp, STATUS_INVALID_DEVICE_REQUEST, 0);
     const ULONG inputLength = stack->Parameters.DeviceIoControl.InputBufferLength;
     const ULONG valueLength = stack->Parameters.DeviceIoControl.OutputBufferLength;
     const PVOID userInput = stack->Parameters.DeviceIoControl.Type3InputBuffer;
@@ -129,7 +132,7 @@ NTSTATUS DispatchFilterControl(PIRP irp) {
     if (VerbOf(*copied) != verb) return Complete(irp, STATUS_INVALID_PARAMETER, 0);
 
     PropertyCall call{input.data, inputLength, value.data, valueLength, irp};
-    NTSTATUS status = HandleLocked(*filter->port, call);
+    NTSTATUS status = handle(call);
     ULONG_PTR information = NT_ERROR(status) ? 0 : call.information;
     if (information > valueLength && status != STATUS_BUFFER_OVERFLOW)
         BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "a property answer larger than its value buffer");
@@ -142,6 +145,22 @@ NTSTATUS DispatchFilterControl(PIRP irp) {
         }
     }
     return Complete(irp, status, information);
+}
+
+NTSTATUS DispatchFilterControl(PIRP irp) {
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    FilterFile* filter = FilterOf(stack->FileObject);
+    if (!filter) return Complete(irp, STATUS_INVALID_DEVICE_REQUEST, 0);
+    switch (stack->Parameters.DeviceIoControl.IoControlCode) {
+    case IOCTL_KS_PROPERTY:
+        return ServeProperty(irp, [filter](PropertyCall& call) { return HandleLocked(*filter->port, call); });
+    case IOCTL_KS_ENABLE_EVENT:
+        return Complete(irp, filter->events.Enable(irp, *filter->port, PCFILTER_NODE, nullptr), 0);
+    case IOCTL_KS_DISABLE_EVENT:
+        return Complete(irp, filter->events.Disable(irp, *filter->port), 0);
+    default:
+        return Complete(irp, STATUS_INVALID_DEVICE_REQUEST, 0);
+    }
 }
 
 }  // namespace pf::portcls

@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "ks_events.h"
 #include "ks_filter.h"
 #include "ntos/mm.h"
 #include "ntos/seh.h"
@@ -50,12 +51,17 @@ struct StreamRequest {
 
 class PinFile {
 public:
-    PinFile(std::unique_ptr<WavePin> pin, bool capture) : pin_(std::move(pin)), capture_(capture) {
+    // `port` stays valid while the pin instance holds it.
+    PinFile(std::unique_ptr<WavePin> pin, bool capture, PortBase* port, ULONG pinId)
+        : pin_(std::move(pin)), capture_(capture), port_(port), pinId_(pinId) {
         KeInitializeSpinLock(&lock_);
         KeInitializeMutex(&control_, 0);
         pin_->SetServiceCallback(&PinFile::Serviced, this);
     }
-    ~PinFile() { pin_.reset(); }  // the stream stops and leaves its service group first
+    ~PinFile() {
+        events_.DisableAll(*port_);
+        pin_.reset();  // the stream stops and leaves its service group first
+    }
     PinFile(const PinFile&) = delete;
     PinFile& operator=(const PinFile&) = delete;
 
@@ -63,7 +69,11 @@ public:
         return file && file->FsContext2 == &g_pinMarker ? static_cast<PinFile*>(file->FsContext) : nullptr;
     }
 
-    NTSTATUS Property(PIRP irp);
+    NTSTATUS Property(PIRP irp) {
+        return ServeProperty(irp, [this](PropertyCall& call) { return HandleProperty(call); });
+    }
+    NTSTATUS EnableEvent(PIRP irp) { return Complete(irp, events_.Enable(irp, *port_, pinId_, pin_->Stream()), 0); }
+    NTSTATUS DisableEvent(PIRP irp) { return Complete(irp, events_.Disable(irp, *port_), 0); }
     NTSTATUS Stream(PIRP irp, bool write);
     void Cleanup() {
         KeWaitForSingleObject(&control_, Executive, KernelMode, FALSE, nullptr);
@@ -73,7 +83,16 @@ public:
     }
 
 private:
-    static void Serviced(PVOID context) { static_cast<PinFile*>(context)->CompleteDone(); }
+    static void Serviced(PVOID context) {
+        auto* self = static_cast<PinFile*>(context);
+        self->CompleteDone();
+        if (self->events_.HasPositionEvents()) {
+            KSAUDIO_POSITION position{};
+            if (NT_SUCCESS(self->pin_->AudioPosition(&position))) self->events_.SignalPositions(position.PlayOffset);
+        }
+    }
+    NTSTATUS HandleProperty(PropertyCall& call);
+    NTSTATUS OwnProperty(PropertyCall& call);
     static void CancelRoutine(PDEVICE_OBJECT, PIRP irp);
     NTSTATUS SetState(ULONG value);
     NTSTATUS Pend(StreamRequest request, KIRQL irql);
@@ -83,49 +102,61 @@ private:
 
     std::unique_ptr<WavePin> pin_;
     const bool capture_;
+    PortBase* port_;
+    const ULONG pinId_;
+    EventOwner events_;
     KSPIN_LOCK lock_{};  // the pending requests
     KMUTEX control_{};   // property requests and cleanup, one at a time
     std::deque<StreamRequest> pending_;
 };
 
-NTSTATUS PinFile::Property(PIRP irp) {
-    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
-    const ULONG inputLength = stack->Parameters.DeviceIoControl.InputBufferLength;
-    const ULONG valueLength = stack->Parameters.DeviceIoControl.OutputBufferLength;
-    const PVOID input = stack->Parameters.DeviceIoControl.Type3InputBuffer;
-    const PVOID value = irp->UserBuffer;
-    if (inputLength < sizeof(KSPROPERTY) || !input) return Complete(irp, STATUS_INVALID_BUFFER_SIZE, 0);
-    const bool fromUser = irp->RequestorMode != KernelMode;
-    KSPROPERTY property;
-    __try {
-        if (fromUser) ProbeForRead(input, sizeof property, 1);
-        std::memcpy(&property, input, sizeof property);
-    } __except (EXCEPTION_EXECUTE_HANDLER) {
-        return Complete(irp, GetExceptionCode(), 0);
-    }
-    if (property.Set != KSPROPSETID_Connection || property.Id != KSPROPERTY_CONNECTION_STATE)
-        return Complete(irp, STATUS_NOT_FOUND, 0);
+// The miniport's items first (the pin's table, or a node's), then what the port answers itself.
+NTSTATUS PinFile::HandleProperty(PropertyCall& call) {
+    KeWaitForSingleObject(&port_->FilterLock(), Executive, KernelMode, FALSE, nullptr);
+    const NTSTATUS status = HandlePinAutomationProperty(*port_, pinId_, pin_->Stream(), call);
+    KeReleaseMutex(&port_->FilterLock(), FALSE);
+    if (status != STATUS_NOT_FOUND) return status;
+    return OwnProperty(call);
+}
+
+// The connection's state and data format, and the stream's position.
+NTSTATUS PinFile::OwnProperty(PropertyCall& call) {
+    const auto& property = *reinterpret_cast<const KSPROPERTY*>(call.input);
     const ULONG verb = VerbOf(property);
-    if (verb != KSPROPERTY_TYPE_GET && verb != KSPROPERTY_TYPE_SET) return Complete(irp, STATUS_INVALID_DEVICE_REQUEST, 0);
-    if (valueLength < sizeof(ULONG) || !value) return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
-    ULONG state = 0;
+    const bool state = property.Set == KSPROPSETID_Connection && property.Id == KSPROPERTY_CONNECTION_STATE;
+    const bool format = property.Set == KSPROPSETID_Connection && property.Id == KSPROPERTY_CONNECTION_DATAFORMAT;
+    const bool position = property.Set == KSPROPSETID_Audio && property.Id == KSPROPERTY_AUDIO_POSITION;
+    if (!state && !format && !position) return STATUS_NOT_FOUND;
+    const ULONG allowed = position ? KSPROPERTY_TYPE_GET : KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_SET;
+    if (verb == KSPROPERTY_TYPE_BASICSUPPORT) return DefaultBasicSupport(call, allowed);
+    if (!(verb & allowed)) return STATUS_INVALID_DEVICE_REQUEST;
+    if (position) {
+        KSAUDIO_POSITION offsets{};
+        const NTSTATUS status = pin_->AudioPosition(&offsets);
+        if (!NT_SUCCESS(status)) return status;
+        return ReplyProperty(call, &offsets, sizeof offsets);
+    }
+    if (state) {
+        if (call.valueLength < sizeof(ULONG)) return STATUS_BUFFER_TOO_SMALL;
+        if (verb == KSPROPERTY_TYPE_SET) return SetState(*static_cast<const ULONG*>(call.value));
+        const ULONG now = ULONG(pin_->State());
+        return ReplyProperty(call, &now, sizeof now);
+    }
     if (verb == KSPROPERTY_TYPE_GET) {
-        state = ULONG(pin_->State());
-        __try {
-            if (fromUser) ProbeForWrite(value, sizeof state, 1);
-            std::memcpy(value, &state, sizeof state);
-        } __except (EXCEPTION_EXECUTE_HANDLER) {
-            return Complete(irp, GetExceptionCode(), 0);
-        }
-        return Complete(irp, STATUS_SUCCESS, sizeof state);
+        const std::vector<UCHAR> now = pin_->Format();
+        return ReplyProperty(call, now.data(), ULONG(now.size()));
     }
-    __try {
-        if (fromUser) ProbeForRead(value, sizeof state, 1);
-        std::memcpy(&state, value, sizeof state);
-    } __except (EXCEPTION_EXECUTE_HANDLER) {
-        return Complete(irp, GetExceptionCode(), 0);
-    }
-    return Complete(irp, SetState(state), 0);
+    // A new format: a whole KSDATAFORMAT in the value, read in aligned storage.
+    KSDATAFORMAT head;
+    if (call.valueLength < sizeof head) return STATUS_BUFFER_TOO_SMALL;
+    std::memcpy(&head, call.value, sizeof head);
+    if (head.FormatSize < sizeof head || head.FormatSize > call.valueLength) return STATUS_INVALID_PARAMETER;
+    std::vector<LONGLONG> copy((head.FormatSize + sizeof(LONGLONG) - 1) / sizeof(LONGLONG));
+    std::memcpy(copy.data(), call.value, head.FormatSize);
+    KeWaitForSingleObject(&control_, Executive, KernelMode, FALSE, nullptr);
+    const NTSTATUS status = pin_->SetFormat(reinterpret_cast<const KSDATAFORMAT*>(copy.data()));
+    KeReleaseMutex(&control_, FALSE);
+    return status;
 }
 
 NTSTATUS PinFile::SetState(ULONG value) {
@@ -323,12 +354,13 @@ NTSTATUS CreatePin(PIRP irp) {
     std::unique_ptr<WavePin> pin;
     NTSTATUS status = OpenWavePin(port, connect.PinId, reinterpret_cast<const KSDATAFORMAT*>(format.data()), &pin);
     if (!NT_SUCCESS(status)) return Complete(irp, status, 0);
+    // The open pin holds the port; so does the filter's file object the pin's was created on.
     PortBase* base = QueryPort(port);
     const bool capture = PinAt(*base->Filter(), connect.PinId).KsPinDescriptor.DataFlow == KSPIN_DATAFLOW_OUT;
     base->NonDelegatingRelease();
     void* memory = ExAllocatePoolWithTag(NonPagedPool, sizeof(PinFile), kPinFileTag);
     if (!memory) return Complete(irp, STATUS_INSUFFICIENT_RESOURCES, 0);  // the pin closes with `pin`
-    file->FsContext = new (memory) PinFile(std::move(pin), capture);
+    file->FsContext = new (memory) PinFile(std::move(pin), capture, base, connect.PinId);
     file->FsContext2 = &g_pinMarker;
     return Complete(irp, STATUS_SUCCESS, 0);
 }
@@ -344,6 +376,10 @@ NTSTATUS DispatchPinControl(PIRP irp) {
         return pin->Stream(irp, true);
     case IOCTL_KS_READ_STREAM:
         return pin->Stream(irp, false);
+    case IOCTL_KS_ENABLE_EVENT:
+        return pin->EnableEvent(irp);
+    case IOCTL_KS_DISABLE_EVENT:
+        return pin->DisableEvent(irp);
     default:
         return Complete(irp, STATUS_INVALID_DEVICE_REQUEST, 0);
     }

@@ -7,7 +7,11 @@
 
 PF_PORTCLS_GUID(IID_IPortClsPort, 0x7F);
 
+#include <vector>
+
 namespace pf::portcls {
+
+class EventOwner;
 
 class PortBase : public CUnknown {
 public:
@@ -30,8 +34,22 @@ public:
     // The categories the filter is listed under: the descriptor's, or the port class's.
     ULONG Categories(const GUID** categories) const;
 
+    // The instances of a pin open now (KSPROPERTY_PIN_CINSTANCES); none for a port without pins.
+    virtual ULONG InstanceCount(ULONG) { return 0; }
+    // The format a pin proposes for a client's range (KSPROPERTY_PIN_DATAINTERSECTION); the caller
+    // holds the filter's lock. STATUS_NO_MATCH when no range of the pin fits.
+    virtual NTSTATUS Intersect(ULONG, const KSDATARANGE*, std::vector<UCHAR>*) { return STATUS_NO_MATCH; }
+
+    // The events miniports listed (IPortEvents), signalled by GenerateEventList.
+    void ListEvent(PKSEVENT_ENTRY entry);
+    void UnlistEvent(PKSEVENT_ENTRY entry);
+    void GenerateEvents(const GUID* set, ULONG id, bool pinEvent, ULONG pin, bool nodeEvent, ULONG node);
+
 protected:
-    explicit PortBase(REFCLSID classId) : CUnknown(nullptr), classId_(classId) { KeInitializeMutex(&filterLock_, 0); }
+    explicit PortBase(REFCLSID classId) : CUnknown(nullptr), classId_(classId), events_(*this) {
+        KeInitializeMutex(&filterLock_, 0);
+        KeInitializeSpinLock(&eventsLock_);
+    }
     ~PortBase() override;
 
     NTSTATUS InitPort(PDEVICE_OBJECT deviceObject, PIRP irp, PUNKNOWN miniport, PUNKNOWN adapter,
@@ -45,7 +63,29 @@ protected:
     PSERVICEGROUP serviceGroup_ = nullptr;  // handed out by a DirectMusic miniport
 
 private:
+    // IPortEvents, answered by every port; its references are the port's.
+    class PortEvents final : public IPortEvents {
+    public:
+        explicit PortEvents(PortBase& port) : port_(port) {}
+        NTSTATUS STDMETHODCALLTYPE QueryInterface(REFIID iid, PVOID* out) override {
+            return port_.NonDelegatingQueryInterface(iid, out);
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return port_.NonDelegatingAddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return port_.NonDelegatingRelease(); }
+        void STDMETHODCALLTYPE AddEventToEventList(PKSEVENT_ENTRY entry) override { port_.ListEvent(entry); }
+        void STDMETHODCALLTYPE GenerateEventList(GUID* set, ULONG id, BOOL pinEvent, ULONG pin, BOOL nodeEvent,
+                                                 ULONG node) override {
+            port_.GenerateEvents(set, id, pinEvent != FALSE, pin, nodeEvent != FALSE, node);
+        }
+
+    private:
+        PortBase& port_;
+    };
+
     const GUID classId_;
+    PortEvents events_;
+    KSPIN_LOCK eventsLock_{};
+    std::vector<PKSEVENT_ENTRY> listed_;
     bool initialised_ = false;
     PDEVICE_OBJECT deviceObject_ = nullptr;
     PUNKNOWN miniportUnknown_ = nullptr;

@@ -91,6 +91,11 @@ NTSTATUS PortBase::AnswerCommon(REFIID iid, PVOID* out) {
         NonDelegatingAddRef();
         return STATUS_SUCCESS;
     }
+    if (iid == IID_IPortEvents) {
+        *out = static_cast<IPortEvents*>(&events_);
+        NonDelegatingAddRef();
+        return STATUS_SUCCESS;
+    }
     return CUnknown::NonDelegatingQueryInterface(iid, out);
 }
 

@@ -75,6 +75,15 @@ public:
         KeReleaseSpinLock(&countLock_, irql);
         return room;
     }
+    ULONG InstanceCount(ULONG pinId) override {
+        KIRQL irql;
+        KeAcquireSpinLock(&countLock_, &irql);
+        const ULONG count = pinId < instances_.size() ? instances_[pinId] : 0;
+        KeReleaseSpinLock(&countLock_, irql);
+        return count;
+    }
+    NTSTATUS Intersect(ULONG pinId, const KSDATARANGE* client, std::vector<UCHAR>* format) override;
+
     void ReturnInstance(ULONG pinId) {
         KIRQL irql;
         KeAcquireSpinLock(&countLock_, &irql);
@@ -205,6 +214,7 @@ public:
         stream_->SetNotificationFreq(kNotificationMs, &frameSize_);
         bufferSize_ = dma_->BufferSize();
         blockAlign_ = BlockAlignOf(format);
+        KeepFormat(format);
         return STATUS_SUCCESS;
     }
 
@@ -234,12 +244,21 @@ public:
         while (state_ != target) {
             const KSSTATE next = KSSTATE(state_ < target ? state_ + 1 : state_ - 1);
             if (!capture_ && state_ == KSSTATE_ACQUIRE && next == KSSTATE_PAUSE) Prefill();
+            KIRQL irql;
+            // What played up to a pause is counted before the stream stands still.
+            if (state_ == KSSTATE_RUN) {
+                KeAcquireSpinLock(&lock_, &irql);
+                Advance();
+                KeReleaseSpinLock(&lock_, irql);
+            }
             const NTSTATUS status = stream_->SetState(next);
             if (!NT_SUCCESS(status)) return status;
-            KIRQL irql;
+            ULONG position = 0;
+            if (next == KSSTATE_RUN && !NT_SUCCESS(stream_->GetPosition(&position))) position = 0;
             KeAcquireSpinLock(&lock_, &irql);
             state_ = next;
-            if (next == KSSTATE_STOP) writeAt_ = readAt_ = 0;
+            if (next == KSSTATE_STOP) writeAt_ = readAt_ = 0, played_ = 0;
+            if (next == KSSTATE_RUN) lastPosition_ = bufferSize_ ? position % bufferSize_ : 0;
             KeReleaseSpinLock(&lock_, irql);
         }
         return STATUS_SUCCESS;
@@ -247,12 +266,34 @@ public:
     KSSTATE State() const { return state_; }
 
     NTSTATUS SetFormat(const KSDATAFORMAT* format) {
+        if (!format || format->FormatSize < sizeof(KSDATAFORMAT)) return STATUS_INVALID_PARAMETER;
         FilterLocked locked(*port_);
+        if (!InPinRanges(*format)) return STATUS_NO_MATCH;
         const NTSTATUS status = stream_->SetFormat(const_cast<PKSDATAFORMAT>(format));
         if (NT_SUCCESS(status)) {
             bufferSize_ = dma_->BufferSize();
             blockAlign_ = BlockAlignOf(format);
+            KeepFormat(format);
         }
+        return status;
+    }
+    std::vector<UCHAR> Format() const { return format_; }
+    PUNKNOWN Stream() const { return stream_; }
+
+    NTSTATUS AudioPosition(KSAUDIO_POSITION* position) {
+        KIRQL irql;
+        KeAcquireSpinLock(&lock_, &irql);
+        NTSTATUS status = STATUS_SUCCESS;
+        if (state_ == KSSTATE_RUN) status = Advance();
+        if (capture_) {
+            position->PlayOffset = played_;
+            position->WriteOffset = copied_ - Queued();  // what the client has read
+        } else {
+            // Silence played while the queue ran dry is no client data.
+            position->PlayOffset = std::min(played_, copied_);
+            position->WriteOffset = copied_ + Queued();
+        }
+        KeReleaseSpinLock(&lock_, irql);
         return status;
     }
 
@@ -324,11 +365,9 @@ public:
     void STDMETHODCALLTYPE RequestService() override {
         KeAcquireSpinLockAtDpcLevel(&lock_);
         if (!closed_ && state_ == KSSTATE_RUN && bufferSize_) {
-            ULONG position = 0;
-            if (NT_SUCCESS(stream_->GetPosition(&position))) {
-                position %= bufferSize_;
-                if (capture_) Drain(position);
-                else Fill((position + bufferSize_ - writeAt_) % bufferSize_);
+            if (NT_SUCCESS(Advance())) {
+                if (capture_) Drain(lastPosition_);
+                else Fill((lastPosition_ + bufferSize_ - writeAt_) % bufferSize_);
             }
         }
         void (*callback)(PVOID) = closed_ ? nullptr : callback_;
@@ -344,6 +383,32 @@ private:
         return wave.nBlockAlign ? wave.nBlockAlign : 1;
     }
     SIZE_T Queued() const { return queue_.size() - head_; }
+
+    // Reads the hardware's position and counts what it moved since the last reading (the buffer
+    // wraps at most once between services). The caller holds the lock and the stream runs.
+    NTSTATUS Advance() {
+        if (!bufferSize_) return STATUS_INVALID_DEVICE_STATE;
+        ULONG position = 0;
+        const NTSTATUS status = stream_->GetPosition(&position);
+        if (!NT_SUCCESS(status)) return status;
+        position %= bufferSize_;
+        played_ += (position + bufferSize_ - lastPosition_) % bufferSize_;
+        lastPosition_ = position;
+        return STATUS_SUCCESS;
+    }
+
+    bool InPinRanges(const KSDATAFORMAT& format) const {
+        const PCFILTER_DESCRIPTOR* filter = port_->Filter();
+        if (!filter || pinId_ >= filter->PinCount) return false;
+        const KSPIN_DESCRIPTOR& ks = PinAt(*filter, pinId_).KsPinDescriptor;
+        for (ULONG r = 0; r < ks.DataRangesCount; ++r)
+            if (FormatInRange(*ks.DataRanges[r], format)) return true;
+        return false;
+    }
+    void KeepFormat(const KSDATAFORMAT* format) {
+        const auto* bytes = reinterpret_cast<const UCHAR*>(format);
+        format_.assign(bytes, bytes + format->FormatSize);
+    }
     void Compact() {
         if (head_ > queue_.size() / 2) {
             queue_.erase(queue_.begin(), queue_.begin() + SIZE_T(head_));
@@ -412,6 +477,9 @@ private:
     ULONG frameSize_ = 0;
     ULONG bufferSize_ = 0;
     ULONG blockAlign_ = 1;
+    ULONG lastPosition_ = 0;  // the hardware's position at the last reading
+    ULONGLONG played_ = 0;    // client bytes the hardware moved since the stream left STOP
+    std::vector<UCHAR> format_;
     ULONG writeAt_ = 0;  // render: the buffer is filled up to here
     ULONG readAt_ = 0;   // capture: the buffer is read up to here
     std::vector<UCHAR> queue_;
@@ -462,6 +530,9 @@ public:
     ULONG Unqueue(ULONGLONG from, ULONG bytes) override { return pin_->Unqueue(from, bytes); }
     void Discard() override { pin_->Discard(); }
     void SetServiceCallback(void (*callback)(PVOID), PVOID context) override { pin_->SetServiceCallback(callback, context); }
+    PUNKNOWN Stream() const override { return pin_->Stream(); }
+    NTSTATUS AudioPosition(KSAUDIO_POSITION* position) override { return pin_->AudioPosition(position); }
+    std::vector<UCHAR> Format() const override { return pin_->Format(); }
 
 private:
     WaveCyclicPort* port_;
@@ -512,18 +583,13 @@ NTSTATUS OpenWavePin(PUNKNOWN unknown, ULONG pinId, const KSDATAFORMAT* format, 
     return STATUS_SUCCESS;
 }
 
-NTSTATUS IntersectWavePin(PUNKNOWN unknown, ULONG pinId, const KSDATARANGE* client, std::vector<UCHAR>* format) {
-    RequireIrqlAtMost(PASSIVE_LEVEL, "IntersectWavePin");
+NTSTATUS WaveCyclicPort::Intersect(ULONG pinId, const KSDATARANGE* client, std::vector<UCHAR>* format) {
     format->clear();
-    if (!client || client->FormatSize < sizeof(KSDATARANGE)) return STATUS_INVALID_PARAMETER;
-    WaveCyclicPort* port = QueryWavePort(unknown);
-    if (!port) return STATUS_INVALID_PARAMETER;
+    const PCFILTER_DESCRIPTOR* filter = Filter();
+    PMINIPORTWAVECYCLIC miniport = WaveMiniport();
     NTSTATUS status = STATUS_NO_MATCH;
-    const PCFILTER_DESCRIPTOR* filter = port->Filter();
-    PMINIPORTWAVECYCLIC miniport = port->WaveMiniport();
     if (!filter || !miniport || pinId >= filter->PinCount) status = STATUS_INVALID_PARAMETER;
     else {
-        FilterLocked locked(*port);
         const KSPIN_DESCRIPTOR& ks = PinAt(*filter, pinId).KsPinDescriptor;
         for (ULONG r = 0; r < ks.DataRangesCount; ++r) {
             const KSDATARANGE& own = *ks.DataRanges[r];
@@ -538,6 +604,20 @@ NTSTATUS IntersectWavePin(PUNKNOWN unknown, ULONG pinId, const KSDATARANGE* clie
         }
     }
     if (miniport) miniport->Release();
+    return status;
+}
+
+NTSTATUS IntersectWavePin(PUNKNOWN unknown, ULONG pinId, const KSDATARANGE* client, std::vector<UCHAR>* format) {
+    RequireIrqlAtMost(PASSIVE_LEVEL, "IntersectWavePin");
+    format->clear();
+    if (!client || client->FormatSize < sizeof(KSDATARANGE)) return STATUS_INVALID_PARAMETER;
+    WaveCyclicPort* port = QueryWavePort(unknown);
+    if (!port) return STATUS_INVALID_PARAMETER;
+    NTSTATUS status;
+    {
+        FilterLocked locked(*port);
+        status = port->Intersect(pinId, client, format);
+    }
     port->NonDelegatingRelease();
     return status;
 }

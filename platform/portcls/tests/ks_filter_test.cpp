@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ks_client.h"
+#include "setupapi.h"
 #include "winreg.h"
 #include "ks_test_driver.h"
 #include "pf/machine.h"
@@ -294,6 +295,161 @@ TEST_F(KsFilterTest, HandlersOfOneFilterRunOneAtATime) {
     }
     EXPECT_EQ(kstest::TakeRequests().size(), 3u);
     EXPECT_EQ(kstest::g_MostHandlersAtOnce.load(), 1);
+}
+
+// The interfaces of a class as a program lists them, with their device paths.
+std::vector<std::u16string> ListInterfaces(const GUID& category, DWORD flags) {
+    std::vector<std::u16string> paths;
+    HDEVINFO set = SetupDiGetClassDevsW(&category, nullptr, nullptr, flags | DIGCF_DEVICEINTERFACE);
+    if (set == INVALID_HANDLE_VALUE) return paths;
+    SP_DEVICE_INTERFACE_DATA data{};
+    data.cbSize = sizeof data;
+    for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &category, i, &data); ++i) {
+        DWORD required = 0;
+        EXPECT_FALSE(SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &required, nullptr));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+        std::vector<ULONGLONG> block((required + 7) / 8);
+        auto* detail = reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_W>(block.data());
+        detail->cbSize = sizeof *detail;
+        EXPECT_TRUE(SetupDiGetDeviceInterfaceDetailW(set, &data, detail, required, nullptr, nullptr));
+        paths.emplace_back(detail->DevicePath);
+    }
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_MORE_ITEMS));
+    SetupDiDestroyDeviceInfoList(set);
+    return paths;
+}
+
+TEST_F(KsFilterTest, ProgramsFindTheFilterThroughSetupApiAndOpenItsDevicePath) {
+    const std::vector<std::u16string> paths = ListInterfaces(KSCATEGORY_TOPOLOGY, DIGCF_PRESENT);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(pf::Lower(paths[0]), pf::Lower(DevicePath(KSCATEGORY_TOPOLOGY) + u"\\Topology"));
+    const HANDLE opened = CreateFileW(paths[0].c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(opened, INVALID_HANDLE_VALUE);
+    KSPROPERTY property{};
+    property.Set = KSPROPSETID_Pin;
+    property.Id = KSPROPERTY_PIN_CTYPES;
+    property.Flags = KSPROPERTY_TYPE_GET;
+    ULONG pins = 0;
+    EXPECT_EQ(KsHandleRequest(opened, IOCTL_KS_PROPERTY, &property, sizeof property, &pins, sizeof pins), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(pins, kstest::kPinCount);
+    CloseHandle(opened);
+    EXPECT_EQ(ListInterfaces(KSCATEGORY_RENDER, DIGCF_PRESENT).size(), 0u);
+
+    // A record of the wrong size is refused; once the card is gone its interfaces are no longer present.
+    HDEVINFO set = SetupDiGetClassDevsW(&KSCATEGORY_TOPOLOGY, nullptr, nullptr, DIGCF_DEVICEINTERFACE);
+    SP_DEVICE_INTERFACE_DATA data{};
+    data.cbSize = sizeof data - 4;
+    EXPECT_FALSE(SetupDiEnumDeviceInterfaces(set, nullptr, &KSCATEGORY_TOPOLOGY, 0, &data));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_USER_BUFFER));
+    SetupDiDestroyDeviceInfoList(set);
+    filter.Close();
+    machine.RemoveCardDevices();
+    EXPECT_EQ(ListInterfaces(KSCATEGORY_TOPOLOGY, DIGCF_PRESENT).size(), 0u);
+    EXPECT_EQ(ListInterfaces(KSCATEGORY_TOPOLOGY, 0).size(), 1u);  // registered, no longer enabled
+}
+
+// The mute node's control-change event (KSE_NODE) on the filter's handle.
+KSE_NODE ControlChange(ULONG node, ULONG flags = KSEVENT_TYPE_ENABLE) {
+    KSE_NODE event{};
+    event.Event.Set = KSEVENTSETID_AudioControlChange;
+    event.Event.Id = KSEVENT_CONTROL_CHANGE;
+    event.Event.Flags = flags | KSEVENT_TYPE_TOPOLOGY;
+    event.NodeId = node;
+    return event;
+}
+
+bool Signalled(HANDLE event) { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+TEST_F(KsFilterTest, AControlChangeSignalsTheEnabledEventsOfItsNodeUntilTheyAreDisabled) {
+    const HANDLE notify = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    const HANDLE once = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    const KSE_NODE mute = ControlChange(1), muteOnce = ControlChange(1, KSEVENT_TYPE_ONESHOT);
+    CKsEvent event, oneShot;
+    ASSERT_EQ(event.Enable(filter.Handle(), &mute, sizeof mute, notify), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(oneShot.Enable(filter.Handle(), &muteOnce, sizeof muteOnce, once), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(kstest::g_EventAdds.load(), 2);
+    const LONG on = TRUE;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(filter.SetNodeProperty(KSPROPSETID_Audio, KSPROPERTY_AUDIO_MUTE, 1, 0, &on, sizeof on), DWORD(ERROR_SUCCESS));
+        EXPECT_TRUE(Signalled(notify));
+        EXPECT_EQ(Signalled(once), round == 0);
+    }
+    // Another node's change is not this node's event.
+    ASSERT_EQ(filter.SetNodeProperty(KSPROPSETID_Audio, KSPROPERTY_AUDIO_VOLUMELEVEL, 0, 0, &on, sizeof on),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_FALSE(Signalled(notify));
+    ASSERT_EQ(event.Disable(), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(kstest::g_EventRemoves.load(), 1);
+    ASSERT_EQ(filter.SetNodeProperty(KSPROPSETID_Audio, KSPROPERTY_AUDIO_MUTE, 1, 0, &on, sizeof on), DWORD(ERROR_SUCCESS));
+    EXPECT_FALSE(Signalled(notify));
+    // Closing the handle disables what is left, and the program may close its event first.
+    CloseHandle(once);
+    filter.Close();
+    EXPECT_EQ(kstest::g_EventRemoves.load(), 2);
+    CloseHandle(notify);
+}
+
+TEST_F(KsFilterTest, EventsTheTablesDoNotHaveOrCannotSignalAreRefused) {
+    const HANDLE notify = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    KSEVENT filterEvent = ControlChange(1).Event;
+    filterEvent.Flags = KSEVENT_TYPE_ENABLE;
+    const struct {
+        const char* what;
+        KSE_NODE event;
+        ULONG size;
+        HANDLE handle;
+        DWORD error;
+    } kCases[] = {
+        {"node without the event", ControlChange(0), sizeof(KSE_NODE), notify, ERROR_NOT_FOUND},
+        {"node past the last", ControlChange(kstest::kNodeCount), sizeof(KSE_NODE), notify, ERROR_INVALID_FUNCTION},
+        {"the filter, which has none", {filterEvent, 1, 0}, sizeof(KSEVENT), notify, ERROR_NOT_FOUND},
+        {"a topology event without its node", ControlChange(1), sizeof(KSEVENT), notify, ERROR_INVALID_USER_BUFFER},
+        {"a handle that is no event", ControlChange(1), sizeof(KSE_NODE), GetCurrentProcess(), ERROR_INVALID_HANDLE},
+        {"no handle", ControlChange(1), sizeof(KSE_NODE), nullptr, ERROR_INVALID_HANDLE},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CKsEvent event;
+        EXPECT_EQ(event.Enable(filter.Handle(), &c.event, c.size, c.handle), c.error);
+        EXPECT_FALSE(event.IsEnabled());
+    }
+    EXPECT_EQ(kstest::g_EventAdds.load(), 0);
+    CloseHandle(notify);
+}
+
+TEST_F(KsFilterTest, ThePortAnswersTheInstanceInterfaceAndMediumPropertiesOfBridgePins) {
+    KSP_PIN property{};
+    property.Property.Set = KSPROPSETID_Pin;
+    property.Property.Flags = KSPROPERTY_TYPE_GET;
+    property.PinId = 2;
+    property.Property.Id = KSPROPERTY_PIN_CINSTANCES;
+    KSPIN_CINSTANCES instances{9, 9};
+    ASSERT_EQ(filter.Request(&property, sizeof property, &instances, sizeof instances, nullptr), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(instances.PossibleCount, 0u);
+    EXPECT_EQ(instances.CurrentCount, 0u);
+    // A pin that names none has the standard interface and medium.
+    const struct {
+        ULONG id;
+        GUID set;
+    } kStandard[] = {{KSPROPERTY_PIN_INTERFACES, KSINTERFACESETID_Standard}, {KSPROPERTY_PIN_MEDIUMS, KSMEDIUMSETID_Standard}};
+    for (const auto& c : kStandard) {
+        property.Property.Id = c.id;
+        struct {
+            KSMULTIPLE_ITEM head;
+            KSIDENTIFIER item;
+        } reply{};
+        ULONG returned = 0;
+        ASSERT_EQ(filter.Request(&property, sizeof property, &reply, sizeof reply, &returned), DWORD(ERROR_SUCCESS));
+        EXPECT_EQ(returned, sizeof reply);
+        EXPECT_EQ(reply.head.Count, 1u);
+        EXPECT_TRUE(reply.item.Set == c.set);
+        EXPECT_EQ(reply.item.Id, 0u);
+    }
+    // The bridge pins of one filter have no wiring of the card to name.
+    property.Property.Id = KSPROPERTY_PIN_PHYSICALCONNECTION;
+    UCHAR connection[256];
+    EXPECT_EQ(filter.Request(&property, sizeof property, connection, sizeof connection, nullptr), DWORD(ERROR_NOT_FOUND));
 }
 
 TEST(KsFilterDescriptorTest, TwoConnectionsIntoOneNodeInputStopTheMachine) {

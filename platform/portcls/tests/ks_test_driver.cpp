@@ -16,6 +16,7 @@ std::vector<LoggedRequest> g_log;
 std::atomic<int> g_running{0};
 LONG g_values[kNodeCount][2];  // per node and channel
 bool g_broken = false;
+PPORTEVENTS g_portEvents = nullptr;  // the port's, while the miniport lives
 
 void Log(const PCPROPERTY_REQUEST& r) {
     LONG channel = 0x7FFFFFFF;
@@ -49,6 +50,10 @@ NTSTATUS ValueHandler(PPCPROPERTY_REQUEST r) {
         KeDelayExecutionThread(KernelMode, FALSE, &delay);
         stored = *static_cast<const LONG*>(r->Value);
         --g_running;
+        // Whoever watches the node's control hears of the change.
+        if (g_portEvents)
+            g_portEvents->GenerateEventList(const_cast<GUID*>(&KSEVENTSETID_AudioControlChange), KSEVENT_CONTROL_CHANGE,
+                                            FALSE, 0, TRUE, r->Node);
     }
     r->ValueSize = sizeof(LONG);
     return STATUS_SUCCESS;
@@ -70,8 +75,24 @@ const PCPROPERTY_ITEM kVolumeItems[] = {
 const PCPROPERTY_ITEM kMuteItems[] = {
     {&KSPROPSETID_Audio, KSPROPERTY_AUDIO_MUTE, PCPROPERTY_ITEM_FLAG_GET | PCPROPERTY_ITEM_FLAG_SET, ValueHandler},
 };
+// Keeps every control-change event it is given in the port's list.
+NTSTATUS ControlChangeHandler(PPCEVENT_REQUEST r) {
+    if (r->Verb == PCEVENT_VERB_ADD) {
+        ++g_EventAdds;
+        if (!g_portEvents) return STATUS_INVALID_DEVICE_STATE;
+        g_portEvents->AddEventToEventList(r->EventEntry);
+    } else if (r->Verb == PCEVENT_VERB_REMOVE) {
+        ++g_EventRemoves;
+    }
+    return STATUS_SUCCESS;
+}
+
+const PCEVENT_ITEM kMuteEvents[] = {
+    {&KSEVENTSETID_AudioControlChange, KSEVENT_CONTROL_CHANGE, PCEVENT_ITEM_FLAG_ENABLE | PCEVENT_ITEM_FLAG_ONESHOT,
+     ControlChangeHandler},
+};
 DEFINE_PCAUTOMATION_TABLE_PROP(kVolumeTable, kVolumeItems);
-DEFINE_PCAUTOMATION_TABLE_PROP(kMuteTable, kMuteItems);
+DEFINE_PCAUTOMATION_TABLE_PROP_EVENT(kMuteTable, kMuteItems, kMuteEvents);
 
 const KSDATARANGE kAnalogRange = {{sizeof(KSDATARANGE), 0, 0, 0, KSDATAFORMAT_TYPE_AUDIO, KSDATAFORMAT_SUBTYPE_ANALOG,
                                    KSDATAFORMAT_SPECIFIER_NONE}};
@@ -116,6 +137,7 @@ public:
     DECLARE_STD_UNKNOWN()
     explicit KsTestMiniport(PUNKNOWN outer) : CUnknown(outer) {}
     ~KsTestMiniport() override {
+        if (g_portEvents) std::exchange(g_portEvents, nullptr)->Release();
         if (m_Port) m_Port->Release();
     }
     NTSTATUS STDMETHODCALLTYPE GetDescription(PPCFILTER_DESCRIPTOR* description) override {
@@ -125,7 +147,7 @@ public:
     NTSTATUS STDMETHODCALLTYPE Init(PUNKNOWN, PRESOURCELIST, PPORTTOPOLOGY port) override {
         m_Port = port;
         port->AddRef();
-        return STATUS_SUCCESS;
+        return port->QueryInterface(IID_IPortEvents, reinterpret_cast<PVOID*>(&g_portEvents));
     }
 
 private:
@@ -164,6 +186,8 @@ NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT pdo) { return PcAddAdap
 }  // namespace
 
 std::atomic<int> g_MostHandlersAtOnce{0};
+std::atomic<int> g_EventAdds{0};
+std::atomic<int> g_EventRemoves{0};
 
 std::vector<LoggedRequest> TakeRequests() {
     std::lock_guard lk(g_logLock);
@@ -175,6 +199,8 @@ NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING path) {
     TakeRequests();
     std::memset(g_values, 0, sizeof g_values);
     g_MostHandlersAtOnce = 0;
+    g_EventAdds = 0;
+    g_EventRemoves = 0;
     return PcInitializeAdapterDriver(driver, path, AddDevice);
 }
 

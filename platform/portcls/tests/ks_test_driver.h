@@ -6,7 +6,8 @@
 //   node 2 SUM -> pin 2 (out, speaker)
 //
 // Node 0's table has the volume level (get, set, basic support) and CPU resources (get); node 1's
-// the mute (get, set). The handlers log every request they get and keep the values they are set to.
+// the mute (get, set) and the control-change event (enable, one-shot), which every set of a node's
+// value signals through IPortEvents. The handlers log every request they get and keep the values they are set to.
 #pragma once
 
 #include <atomic>
@@ -35,6 +36,9 @@ inline constexpr ULONG kVolumeBasicSupport = 0x5EED;
 // The volume handler waits this long (machine time) while it counts the handlers running at once.
 inline constexpr LONGLONG kSlowVolumeSet100ns = 10'000;
 extern std::atomic<int> g_MostHandlersAtOnce;
+// The event handler's ADD and REMOVE requests.
+extern std::atomic<int> g_EventAdds;
+extern std::atomic<int> g_EventRemoves;
 
 NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 

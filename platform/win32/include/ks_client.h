@@ -11,6 +11,32 @@
 #include "ksmedia.h"
 #include "winbase.h"
 
+// One kernel-streaming request on a filter's or a pin's handle (synchronous or overlapped), waited
+// for. In and Out travel in process-heap blocks; Out gets the block's bytes back.
+DWORD KsHandleRequest(HANDLE Handle, DWORD Code, const void* In, ULONG InSize, PVOID Out, ULONG OutSize,
+                      ULONG* Returned = nullptr);
+
+// One event enabled on a filter's or a pin's handle (IOCTL_KS_ENABLE_EVENT), signalled through
+// Notify (an event handle). The KSEVENTDATA stays in a heap block of its own until Disable, as the
+// driver names the event by that block's address.
+class CKsEvent {
+public:
+    CKsEvent() = default;
+    ~CKsEvent() { Disable(); }
+    CKsEvent(const CKsEvent&) = delete;
+    CKsEvent& operator=(const CKsEvent&) = delete;
+
+    // Event is the KSEVENT with its instance data (KSE_NODE for a node's); Position, for the play
+    // position event of a pin, follows the KSEVENTDATA.
+    DWORD Enable(HANDLE Object, const void* Event, ULONG EventSize, HANDLE Notify, const ULONGLONG* Position = nullptr);
+    DWORD Disable();
+    bool IsEnabled() const { return m_Data != nullptr; }
+
+private:
+    HANDLE m_hObject = INVALID_HANDLE_VALUE;
+    PVOID m_Data = nullptr;
+};
+
 class CKsFilter {
 public:
     CKsFilter() = default;

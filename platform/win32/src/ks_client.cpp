@@ -33,6 +33,77 @@ KSPROPERTY MakeProperty(REFGUID set, ULONG id, ULONG flags) {
 
 }  // namespace
 
+DWORD KsHandleRequest(HANDLE Handle, DWORD Code, const void* In, ULONG InSize, PVOID Out, ULONG OutSize,
+                      ULONG* Returned) {
+    HeapCopy in(In, InSize), out(Out, OutSize);
+    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!in.Data() || !out.Data() || !event) {
+        if (event) CloseHandle(event);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event;
+    DWORD bytes = 0;
+    DWORD error = DeviceIoControl(Handle, Code, in.Buffer(), InSize, out.Buffer(), OutSize, &bytes, &overlapped)
+                      ? ERROR_SUCCESS
+                      : GetLastError();
+    if (error == ERROR_IO_PENDING)
+        error = GetOverlappedResult(Handle, &overlapped, &bytes, TRUE) ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(event);
+    if (Returned) *Returned = bytes;
+    if (Out && OutSize) std::memcpy(Out, out.Data(), OutSize);
+    return error;
+}
+
+DWORD CKsEvent::Enable(HANDLE Object, const void* Event, ULONG EventSize, HANDLE Notify, const ULONGLONG* Position) {
+    Disable();
+    const ULONG dataSize = Position ? sizeof(LOOPEDSTREAMING_POSITION_EVENT_DATA) : sizeof(KSEVENTDATA);
+    auto* data = static_cast<LOOPEDSTREAMING_POSITION_EVENT_DATA*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, dataSize));
+    if (!data) return ERROR_NOT_ENOUGH_MEMORY;
+    data->KsEventData.NotificationType = KSEVENTF_EVENT_HANDLE;
+    data->KsEventData.EventHandle.Event = Notify;
+    if (Position) data->Position = *Position;
+    HeapCopy event(Event, EventSize);
+    const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = done;
+    DWORD bytes = 0;
+    DWORD error = DeviceIoControl(Object, IOCTL_KS_ENABLE_EVENT, event.Buffer(), EventSize, data, dataSize, &bytes,
+                                  &overlapped)
+                      ? ERROR_SUCCESS
+                      : GetLastError();
+    if (error == ERROR_IO_PENDING)
+        error = GetOverlappedResult(Object, &overlapped, &bytes, TRUE) ? ERROR_SUCCESS : GetLastError();
+    if (done) CloseHandle(done);
+    if (error != ERROR_SUCCESS) {
+        HeapFree(GetProcessHeap(), 0, data);
+        return error;
+    }
+    m_hObject = Object;
+    m_Data = data;
+    return ERROR_SUCCESS;
+}
+
+DWORD CKsEvent::Disable() {
+    if (!m_Data) return ERROR_SUCCESS;
+    // The request names the event by the address of its KSEVENTDATA, which is the input buffer.
+    const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = done;
+    DWORD bytes = 0;
+    DWORD error = DeviceIoControl(m_hObject, IOCTL_KS_DISABLE_EVENT, m_Data, sizeof(KSEVENTDATA), nullptr, 0, &bytes,
+                                  &overlapped)
+                      ? ERROR_SUCCESS
+                      : GetLastError();
+    if (error == ERROR_IO_PENDING)
+        error = GetOverlappedResult(m_hObject, &overlapped, &bytes, TRUE) ? ERROR_SUCCESS : GetLastError();
+    if (done) CloseHandle(done);
+    HeapFree(GetProcessHeap(), 0, m_Data);
+    m_Data = nullptr;
+    m_hObject = INVALID_HANDLE_VALUE;
+    return error;
+}
+
 CKsFilter::~CKsFilter() { Close(); }
 
 DWORD CKsFilter::Open(const std::u16string& DevicePath, const std::u16string& Subdevice) {

@@ -19,7 +19,8 @@ public:
     // PAUSE, RUN); stops at the first state the stream refuses and returns its status.
     virtual NTSTATUS SetState(KSSTATE state) = 0;
     virtual KSSTATE State() const = 0;
-    // A new format for the stream (refused while it runs).
+    // A new format for the stream: it must lie in one of the pin's data ranges; the stream may refuse
+    // it (while it runs).
     virtual NTSTATUS SetFormat(const KSDATAFORMAT* format) = 0;
     // Render: appends client bytes to the queue the port plays from; returns the bytes taken.
     virtual ULONG Write(const void* data, ULONG bytes) = 0;
@@ -48,6 +49,14 @@ public:
     virtual void Discard() = 0;
     // `callback(context)` runs in the service group's DPC after each service, until the pin closes.
     virtual void SetServiceCallback(void (*callback)(PVOID context), PVOID context) = 0;
+
+    // The miniport's stream (no reference): the minor target of the pin's property and event items.
+    virtual PUNKNOWN Stream() const = 0;
+    // KSPROPERTY_AUDIO_POSITION (ksmedia.h): the play offset from the stream's GetPosition, counted
+    // across the buffer's wraps since the stream left STOP.
+    virtual NTSTATUS AudioPosition(KSAUDIO_POSITION* position) = 0;
+    // The stream's format now (KSPROPERTY_CONNECTION_DATAFORMAT), as its KSDATAFORMAT bytes.
+    virtual std::vector<UCHAR> Format() const = 0;
 };
 
 // Opens an instance of pin `pinId` of the port's filter in `format`: the pin must take instances
