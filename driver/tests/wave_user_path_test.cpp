@@ -388,6 +388,180 @@ TEST_F(WaveUserPathTest, ACancelledWriteDropsItsBytesAndTheNextPlaysOnInItsPlace
     for (HANDLE h : {thread, middle.sent, middle.cancel}) CloseHandle(h);
 }
 
+// A pin property of the filter (KSP_PIN) with room for `value`.
+template <typename T>
+DWORD PinProperty(CKsFilter& filter, ULONG id, ULONG pin, T* value, ULONG* returned = nullptr) {
+    KSP_PIN property{};
+    property.Property.Set = KSPROPSETID_Pin;
+    property.Property.Id = id;
+    property.Property.Flags = KSPROPERTY_TYPE_GET;
+    property.PinId = pin;
+    return filter.Request(&property, sizeof property, value, sizeof *value, returned);
+}
+
+TEST_F(WaveUserPathTest, ThePortCountsAPinsInstancesAndNamesTheTopologyPinItIsWiredTo) {
+    KSPIN_CINSTANCES instances{};
+    ASSERT_EQ(PinProperty(client.Filter(), KSPROPERTY_PIN_CINSTANCES, kRenderPin, &instances), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(instances.PossibleCount, 1u);
+    EXPECT_EQ(instances.CurrentCount, 0u);
+    const WAVEFORMATEXTENSIBLE stereo = WaveFormat(2, 16, false);
+    {
+        CKsWavePin pin;
+        ASSERT_EQ(client.CreatePin(false, &stereo.Format, &pin), DWORD(ERROR_SUCCESS));
+        ASSERT_EQ(PinProperty(client.Filter(), KSPROPERTY_PIN_CINSTANCES, kRenderPin, &instances), DWORD(ERROR_SUCCESS));
+        EXPECT_EQ(instances.CurrentCount, 1u);
+    }
+    ASSERT_EQ(PinProperty(client.Filter(), KSPROPERTY_PIN_CINSTANCES, kRenderPin, &instances), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(instances.CurrentCount, 0u);
+
+    // The wave filter's bridge pins 3 (out) and 1 (in) are wired to the topology's pins 5 and 12;
+    // the name opens the topology filter.
+    const struct {
+        ULONG pin, other;
+    } kWires[] = {{3, 5}, {1, 12}};
+    for (const auto& w : kWires) {
+        SCOPED_TRACE(w.pin);
+        struct {
+            KSPIN_PHYSICALCONNECTION head;
+            WCHAR rest[200];
+        } connection{};
+        ULONG returned = 0;
+        ASSERT_EQ(PinProperty(client.Filter(), KSPROPERTY_PIN_PHYSICALCONNECTION, w.pin, &connection, &returned),
+                  DWORD(ERROR_SUCCESS));
+        EXPECT_EQ(connection.head.Size, returned);
+        EXPECT_EQ(connection.head.Pin, w.other);
+        const std::u16string name = connection.head.SymbolicLinkName;
+        EXPECT_EQ(name.substr(name.size() - 9), u"\\Topology");
+        const HANDLE topology = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(topology, INVALID_HANDLE_VALUE);
+        if (topology != INVALID_HANDLE_VALUE) CloseHandle(topology);
+    }
+    UCHAR none[64];
+    EXPECT_EQ(PinProperty(client.Filter(), KSPROPERTY_PIN_PHYSICALCONNECTION, kRenderPin, &none), DWORD(ERROR_NOT_FOUND));
+}
+
+// KSPROPERTY_PIN_DATAINTERSECTION with one client range of PCM up to `channels`, `bits` and `rate`.
+DWORD Intersect(CKsFilter& filter, ULONG pin, ULONG channels, ULONG bits, ULONG rate,
+                KSDATAFORMAT_WAVEFORMATEXTENSIBLE* format) {
+    struct {
+        KSP_PIN property;
+        KSMULTIPLE_ITEM head;
+        KSDATARANGE_AUDIO range;
+    } request{};
+    request.property.Property.Set = KSPROPSETID_Pin;
+    request.property.Property.Id = KSPROPERTY_PIN_DATAINTERSECTION;
+    request.property.Property.Flags = KSPROPERTY_TYPE_GET;
+    request.property.PinId = pin;
+    request.head = {ULONG(sizeof request.head + sizeof request.range), 1};
+    request.range.DataRange.FormatSize = sizeof request.range;
+    request.range.DataRange.MajorFormat = KSDATAFORMAT_TYPE_AUDIO;
+    request.range.DataRange.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+    request.range.DataRange.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
+    request.range.MaximumChannels = channels;
+    request.range.MinimumBitsPerSample = 8;
+    request.range.MaximumBitsPerSample = bits;
+    request.range.MinimumSampleFrequency = 8000;
+    request.range.MaximumSampleFrequency = rate;
+    return filter.Request(&request, sizeof request, format, sizeof *format, nullptr);
+}
+
+// The render pin's intersection is the miniport's (its widest samples, the client's channels); the
+// capture pin's is the port's own (the most both ranges allow).
+TEST_F(WaveUserPathTest, TheIntersectionProposesAFormatThePinThenTakes) {
+    const struct {
+        ULONG pin;
+        bool capture;
+        USHORT bits;
+    } kCases[] = {{kRenderPin, false, 24}, {0, true, 16}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pin);
+        KSDATAFORMAT_WAVEFORMATEXTENSIBLE proposed{};
+        ASSERT_EQ(Intersect(client.Filter(), c.pin, 2, 16, kRate, &proposed), DWORD(ERROR_SUCCESS));
+        const WAVEFORMATEX& wave = proposed.WaveFormatExt.Format;
+        EXPECT_TRUE(proposed.DataFormat.Specifier == KSDATAFORMAT_SPECIFIER_WAVEFORMATEX);
+        EXPECT_EQ(wave.nChannels, 2u);
+        EXPECT_EQ(wave.wBitsPerSample, c.bits);
+        CKsWavePin pin;
+        EXPECT_EQ(pin.Create(client.Filter().Handle(), c.pin, &wave), DWORD(ERROR_SUCCESS));
+    }
+    // A bridge pin streams nothing.
+    KSDATAFORMAT_WAVEFORMATEXTENSIBLE proposed{};
+    EXPECT_EQ(Intersect(client.Filter(), 1, 2, 16, kRate, &proposed), DWORD(ERROR_NO_MATCH));
+}
+
+TEST_F(WaveUserPathTest, TheDataFormatOfAStoppedPinChangesAndPlaysInTheNewLayout) {
+    const WAVEFORMATEXTENSIBLE first = WaveFormat(2, 16, false), second = WaveFormat(2, 24, true);
+    CKsWavePin pin;
+    ASSERT_EQ(client.CreatePin(false, &first.Format, &pin), DWORD(ERROR_SUCCESS));
+    std::vector<UCHAR> format;
+    ASSERT_EQ(pin.GetDataFormat(&format), DWORD(ERROR_SUCCESS));
+    const KSDATAFORMAT_WAVEFORMATEXTENSIBLE expected = pf::WaveDataFormat(first.Format);
+    ASSERT_EQ(format.size(), expected.DataFormat.FormatSize);
+    EXPECT_EQ(std::memcmp(format.data(), &expected, format.size()), 0);
+    const WAVEFORMATEXTENSIBLE odd = WaveFormat(2, 12, false);
+    EXPECT_EQ(pin.SetDataFormat(&odd.Format), DWORD(ERROR_NO_MATCH));
+    ASSERT_EQ(pin.SetDataFormat(&second.Format), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(pin.GetDataFormat(&format), DWORD(ERROR_SUCCESS));
+    const KSDATAFORMAT_WAVEFORMATEXTENSIBLE now = pf::WaveDataFormat(second.Format);
+    ASSERT_EQ(format.size(), now.DataFormat.FormatSize);
+    EXPECT_EQ(std::memcmp(format.data(), &now, format.size()), 0);
+
+    Card().ClearPlayedSamples();
+    const ULONG frames = 6000;
+    const auto data = Signal(frames, 2, 24);
+    ASSERT_EQ(pin.Write(data.data(), ULONG(data.size())), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(pin.Run(), DWORD(ERROR_SUCCESS));
+    EXPECT_NE(pin.SetDataFormat(&first.Format), DWORD(ERROR_SUCCESS));  // a running stream keeps its format
+    ASSERT_EQ(pin.Wait(), DWORD(ERROR_SUCCESS));
+    Sleep(kPlayOutMs);
+    ASSERT_EQ(pin.Stop(), DWORD(ERROR_SUCCESS));
+    ExpectChannel(Output::FrontLeft, 24, 0, frames);
+    ExpectChannel(Output::FrontRight, 24, 1, frames);
+}
+
+TEST_F(WaveUserPathTest, ThePositionFollowsThePlayedBytesAndItsEventFiresWhereTheProgramAskedIt) {
+    const WAVEFORMATEXTENSIBLE stereo = WaveFormat(2, 16, false);
+    CKsWavePin pin;
+    ASSERT_EQ(client.CreatePin(false, &stereo.Format, &pin), DWORD(ERROR_SUCCESS));
+    const ULONG frames = 9000, bytes = frames * 4;
+    const auto data = Signal(frames, 2, 16);
+    ASSERT_EQ(pin.Write(data.data(), bytes), DWORD(ERROR_SUCCESS));
+    KSAUDIO_POSITION position{};
+    ASSERT_EQ(pin.GetPosition(&position), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(position.PlayOffset, 0u);
+    EXPECT_EQ(position.WriteOffset, bytes);
+
+    const HANDLE reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    KSEVENT event{};
+    event.Set = KSEVENTSETID_LoopedStreaming;
+    event.Id = KSEVENT_LOOPEDSTREAMING_POSITION;
+    event.Flags = KSEVENT_TYPE_ENABLE;
+    const ULONGLONG at = bytes / 2;
+    CKsEvent positionEvent;
+    ASSERT_EQ(positionEvent.Enable(pin.Handle(), &event, sizeof event, reached, &at), DWORD(ERROR_SUCCESS));
+    Card().ClearPlayedSamples();
+    ASSERT_EQ(pin.Run(), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(WaitForSingleObject(reached, 2000), DWORD(WAIT_OBJECT_0));
+    ASSERT_EQ(pin.GetPosition(&position), DWORD(ERROR_SUCCESS));
+    const std::size_t played = Card().PlayedSamples(Output::FrontLeft).size();
+    EXPECT_GE(position.PlayOffset, at);
+    // The event comes with the service after the position passed (a notification period of 10 ms).
+    EXPECT_LE(position.PlayOffset, at + kRate / 100 * 4 * 2);
+    EXPECT_NEAR(double(position.PlayOffset / 4), double(played), kRate / 100.0);
+
+    ASSERT_EQ(pin.Wait(), DWORD(ERROR_SUCCESS));
+    Sleep(kPlayOutMs);
+    ASSERT_EQ(pin.GetPosition(&position), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(position.PlayOffset, bytes);  // the silence after the data is no client data
+    EXPECT_EQ(position.WriteOffset, bytes);
+    ASSERT_EQ(pin.Stop(), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(pin.GetPosition(&position), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(position.PlayOffset, 0u);
+    EXPECT_EQ(position.WriteOffset, 0u);
+    EXPECT_EQ(positionEvent.Disable(), DWORD(ERROR_SUCCESS));
+    CloseHandle(reached);
+}
+
 TEST_F(WaveUserPathTest, ACardPulledUnderAProgramsPinGoesWhenTheProgramClosesItsHandles) {
     const WAVEFORMATEXTENSIBLE format = WaveFormat(2, 16, false);
     CKsWavePin pin;

@@ -257,7 +257,11 @@ public:
             if (next == KSSTATE_RUN && !NT_SUCCESS(stream_->GetPosition(&position))) position = 0;
             KeAcquireSpinLock(&lock_, &irql);
             state_ = next;
-            if (next == KSSTATE_STOP) writeAt_ = readAt_ = 0, played_ = 0;
+            if (next == KSSTATE_STOP) {
+                writeAt_ = readAt_ = 0;
+                played_ = read_ = 0;
+                stopBase_ = copied_;  // what is still queued is dropped with the stop
+            }
             if (next == KSSTATE_RUN) lastPosition_ = bufferSize_ ? position % bufferSize_ : 0;
             KeReleaseSpinLock(&lock_, irql);
         }
@@ -287,11 +291,11 @@ public:
         if (state_ == KSSTATE_RUN) status = Advance();
         if (capture_) {
             position->PlayOffset = played_;
-            position->WriteOffset = copied_ - Queued();  // what the client has read
+            position->WriteOffset = read_;
         } else {
             // Silence played while the queue ran dry is no client data.
-            position->PlayOffset = std::min(played_, copied_);
-            position->WriteOffset = copied_ + Queued();
+            position->PlayOffset = std::min(played_, copied_ - stopBase_);
+            position->WriteOffset = copied_ - stopBase_ + Queued();
         }
         KeReleaseSpinLock(&lock_, irql);
         return status;
@@ -314,6 +318,7 @@ public:
         const ULONG taken = ULONG(std::min<SIZE_T>(bytes, Queued()));
         if (taken) std::memcpy(data, queue_.data() + head_, taken);  // an empty queue has no data pointer
         head_ += taken;
+        read_ += taken;
         Compact();
         KeReleaseSpinLock(&lock_, irql);
         return taken;
@@ -479,6 +484,8 @@ private:
     ULONG blockAlign_ = 1;
     ULONG lastPosition_ = 0;  // the hardware's position at the last reading
     ULONGLONG played_ = 0;    // client bytes the hardware moved since the stream left STOP
+    ULONGLONG stopBase_ = 0;  // render: copied_ when the stream last stopped
+    ULONGLONG read_ = 0;      // capture: bytes the client read since then
     std::vector<UCHAR> format_;
     ULONG writeAt_ = 0;  // render: the buffer is filled up to here
     ULONG readAt_ = 0;   // capture: the buffer is read up to here

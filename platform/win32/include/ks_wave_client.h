@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "ks_client.h"
 
@@ -23,6 +24,14 @@ public:
     void Close();
     bool IsOpen() const { return m_hPin != INVALID_HANDLE_VALUE; }
     HANDLE Handle() const { return m_hPin; }
+
+    // A property request on the pin's handle, waited for (see KsHandleRequest).
+    DWORD Property(const void* Property, ULONG PropertySize, PVOID Value, ULONG ValueSize, ULONG* Returned = nullptr);
+    // KSPROPERTY_AUDIO_POSITION.
+    DWORD GetPosition(KSAUDIO_POSITION* Position);
+    // KSPROPERTY_CONNECTION_DATAFORMAT: the stream's format as its KSDATAFORMAT bytes, and a new one.
+    DWORD GetDataFormat(std::vector<UCHAR>* Format);
+    DWORD SetDataFormat(const WAVEFORMATEX* Format);
 
     DWORD SetState(KSSTATE State);
     DWORD GetState(KSSTATE* State);

@@ -58,6 +58,42 @@ DWORD CKsWavePin::SetState(KSSTATE State) {
     return StateProperty(KSPROPERTY_TYPE_SET, &value);
 }
 
+DWORD CKsWavePin::Property(const void* Property, ULONG PropertySize, PVOID Value, ULONG ValueSize, ULONG* Returned) {
+    if (!IsOpen()) return ERROR_INVALID_HANDLE;
+    return KsHandleRequest(m_hPin, IOCTL_KS_PROPERTY, Property, PropertySize, Value, ValueSize, Returned);
+}
+
+DWORD CKsWavePin::GetPosition(KSAUDIO_POSITION* Position) {
+    KSPROPERTY property{};
+    property.Set = KSPROPSETID_Audio;
+    property.Id = KSPROPERTY_AUDIO_POSITION;
+    property.Flags = KSPROPERTY_TYPE_GET;
+    return Property(&property, sizeof property, Position, sizeof *Position);
+}
+
+DWORD CKsWavePin::GetDataFormat(std::vector<UCHAR>* Format) {
+    KSPROPERTY property{};
+    property.Set = KSPROPSETID_Connection;
+    property.Id = KSPROPERTY_CONNECTION_DATAFORMAT;
+    property.Flags = KSPROPERTY_TYPE_GET;
+    ULONG size = 0;
+    DWORD error = Property(&property, sizeof property, nullptr, 0, &size);
+    if (error != ERROR_MORE_DATA && error != ERROR_SUCCESS) return error;
+    Format->assign(size, 0);
+    error = Property(&property, sizeof property, Format->data(), size, &size);
+    if (error == ERROR_SUCCESS) Format->resize(size);
+    return error;
+}
+
+DWORD CKsWavePin::SetDataFormat(const WAVEFORMATEX* Format) {
+    KSPROPERTY property{};
+    property.Set = KSPROPSETID_Connection;
+    property.Id = KSPROPERTY_CONNECTION_DATAFORMAT;
+    property.Flags = KSPROPERTY_TYPE_SET;
+    KSDATAFORMAT_WAVEFORMATEXTENSIBLE format = pf::WaveDataFormat(*Format);
+    return Property(&property, sizeof property, &format, format.DataFormat.FormatSize);
+}
+
 DWORD CKsWavePin::GetState(KSSTATE* State) {
     ULONG value = 0;
     const DWORD error = StateProperty(KSPROPERTY_TYPE_GET, &value);
