@@ -59,6 +59,10 @@ public:
         pin_->SetServiceCallback(&PinFile::Serviced, this);
     }
     ~PinFile() {
+        // No service calls back into this record once it goes: a service under way finishes with
+        // the callback it took before the pin instance closes.
+        pin_->SetServiceCallback(nullptr, nullptr);
+        KeFlushQueuedDpcs();
         events_.DisableAll(*port_);
         pin_.reset();  // the stream stops and leaves its service group first
     }
