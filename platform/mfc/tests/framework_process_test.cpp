@@ -1,5 +1,6 @@
-// A framework program as a process: it starts through CreateProcess, shows its window, is operated
-// by the machine's mouse and exits with its code; two processes keep their own framework state.
+// A framework program as a process: it starts through CreateProcess, shows its window or its
+// dialog, is operated by the machine's mouse and keyboard and exits with its code; two processes
+// keep their own framework state.
 // This test does not link the framework itself: each process loads its own copy.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "pf/process.h"
 #include "pf/user_input.h"
 #include "testsupport/framework_test_program.h"
+#include "testsupport/framework_test_program_ids.h"
 #include "windows.h"
 #include "winuser.h"
 
@@ -50,6 +52,21 @@ protected:
         RegCloseKey(key);
         return bytes == 4 ? ULONGLONG(DWORD(number)) : number;
     }
+    static std::u16string ReportText(const std::u16string& tag, const char16_t* value) {
+        HKEY key = nullptr;
+        const std::u16string name = testsupport::kFrameworkTestProgramReportKey + tag;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+        char16_t text[64] = {};
+        DWORD bytes = sizeof text - sizeof text[0];
+        RegQueryValueExW(key, value, nullptr, nullptr, reinterpret_cast<LPBYTE>(text), &bytes);
+        RegCloseKey(key);
+        return text;
+    }
+    static void ClickMiddle(HWND window) {
+        RECT rect;
+        GetWindowRect(window, &rect);
+        pf::user::InjectClick((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, VK_LBUTTON);
+    }
     static std::string FailureOf(HANDLE process) {
         const DWORD id = GetProcessId(process);
         for (const auto& record : pf::ProcessRecords())
@@ -75,6 +92,44 @@ TEST_F(FrameworkProcessTest, TheProgramShowsItsWindowIsClickedAndExitsWithItsCod
     EXPECT_EQ(Report(u"click", u"Clicks"), 1u);
     EXPECT_EQ(Report(u"click", u"OwnMainWindow"), 1u);
     EXPECT_EQ(FindWindowW(nullptr, testsupport::kFrameworkTestWindowTitle), nullptr);  // gone with its process
+}
+
+TEST_F(FrameworkProcessTest, TheProgramsDialogIsOperatedByInputAndItsCodeIsTheExitCode) {
+    struct Case {
+        std::u16string tag, options;
+        bool typed;  // the person types a "q" over the edit's text first
+        int button;
+        DWORD code;
+        std::u16string name;  // what the data exchange read back
+    };
+    const Case cases[] = {
+        {u"answer", u"/dialog /code 9", false, IDC_FRAMEWORK_TEST_ANSWER, 9, u"framework"},
+        {u"ok", u"/dialog", true, IDOK, IDOK, u"q"},
+        {u"cancel", u"/dialog", true, IDCANCEL, IDCANCEL, u"framework"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string ready = u"up " + c.tag;
+        HANDLE process = Start(c.options + u" /ready \"" + ready + u"\" /report " + c.tag);
+        Wait(ready.c_str());
+        HWND dialog = FindWindowW(nullptr, testsupport::kFrameworkTestDialogTitle);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        if (c.typed) pf::user::InjectKeyPress('Q');  // the edit has the focus, its text selected
+        ClickMiddle(GetDlgItem(dialog, c.button));
+        EXPECT_EQ(Finish(process), c.code);
+        EXPECT_TRUE(FailureOf(process).empty());
+        EXPECT_EQ(Report(c.tag, u"OwnMainWindow"), 1u);  // the dialog was the main window
+        EXPECT_EQ(Report(c.tag, u"DialogResult"), c.code);
+        EXPECT_EQ(ReportText(c.tag, u"DialogName"), c.name);
+        EXPECT_EQ(FindWindowW(nullptr, testsupport::kFrameworkTestDialogTitle), nullptr);
+    }
+}
+
+TEST_F(FrameworkProcessTest, WmQuitPostedFromTheDialogsInitialisationIsTheExitCode) {
+    HANDLE process = Start(u"/dialogquit 1 /report dialogquit");
+    EXPECT_EQ(Finish(process), 1u);
+    EXPECT_TRUE(FailureOf(process).empty());
+    EXPECT_EQ(Report(u"dialogquit", u"DialogResult"), 0xFFFFFFFFu);  // DoModal's -1
 }
 
 TEST_F(FrameworkProcessTest, WmQuitRetrievedWhileInitInstanceRunsItsLoopIsTheExitCode) {

@@ -3,6 +3,7 @@
 
 #include "afxwin.h"
 #include "testsupport/framework_test_program.h"
+#include "testsupport/framework_test_program_ids.h"
 
 namespace {
 
@@ -57,6 +58,39 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
+// The program's dialog: "Answer" ends it with the /code value, OK and Cancel with theirs. The
+// first idle time of its modal loop (it is shown by then) sets the /ready event.
+class CTestDialog : public CDialog {
+public:
+    CTestDialog() : CDialog(IDD_FRAMEWORK_TEST) {}
+
+    int answerCode = 0;
+    int quitAtInit = -1;  // >= 0: OnInitDialog posts WM_QUIT with it
+    CString readyEvent;
+    CString name = _T("framework");
+
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, IDC_FRAMEWORK_TEST_NAME, name); }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        if (quitAtInit >= 0) PostQuitMessage(quitAtInit);
+        return TRUE;
+    }
+    void OnAnswer() { EndDialog(answerCode); }
+    LRESULT OnKickIdle(WPARAM, LPARAM) {
+        if (!readyEvent.IsEmpty()) {
+            SetEvent(CreateEventW(nullptr, TRUE, FALSE, readyEvent));
+            readyEvent.Empty();
+        }
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTestDialog, CDialog)
+    ON_BN_CLICKED(IDC_FRAMEWORK_TEST_ANSWER, &CTestDialog::OnAnswer)
+    ON_MESSAGE(WM_KICKIDLE, &CTestDialog::OnKickIdle)
+END_MESSAGE_MAP()
+
 class CFrameworkTestApp : public CWinApp {
 public:
     CFrameworkTestApp() : CWinApp(_T("FrameworkTest")) {}
@@ -66,11 +100,15 @@ public:
 
 private:
     void Report();
+    BOOL RunDialog();
 
     COptions options_;
     CMainFrame* frame_ = nullptr;
     bool ownMainWindow_ = false;
     int clicks_ = 0;
+    bool dialogShown_ = false;
+    INT_PTR dialogResult_ = -1;
+    CString dialogName_;
 };
 
 CFrameworkTestApp theApp;
@@ -79,6 +117,7 @@ BOOL CFrameworkTestApp::InitInstance() {
     ParseCommandLine(options_);
     if (const CString wait = options_.Get(_T("wait")); !wait.IsEmpty())
         WaitForSingleObject(CreateEventW(nullptr, TRUE, FALSE, wait), INFINITE);
+    if (!options_.Get(_T("dialog")).IsEmpty() || !options_.Get(_T("dialogquit")).IsEmpty()) return RunDialog();
     frame_ = new CMainFrame;
     frame_->code = options_.Number(_T("code"));
     frame_->quitAtCreation = !options_.Get(_T("quit")).IsEmpty();
@@ -97,9 +136,25 @@ BOOL CFrameworkTestApp::InitInstance() {
     return TRUE;
 }
 
+// The dialog is the main window while it runs, as in a dialog program; the program ends with it.
+BOOL CFrameworkTestApp::RunDialog() {
+    CTestDialog dialog;
+    dialog.answerCode = options_.Number(_T("code"));
+    if (!options_.Get(_T("dialogquit")).IsEmpty()) dialog.quitAtInit = options_.Number(_T("dialogquit"));
+    dialog.readyEvent = options_.Get(_T("ready"));
+    m_pMainWnd = &dialog;
+    ownMainWindow_ = AfxGetMainWnd() == &dialog;
+    dialogResult_ = dialog.DoModal();
+    dialogName_ = dialog.name;
+    dialogShown_ = true;
+    return FALSE;
+}
+
 int CFrameworkTestApp::ExitInstance() {
     if (frame_ && m_pMainWnd == frame_) clicks_ = frame_->clicks;
     Report();
+    // A dialog's code is the program's; a WM_QUIT that ended the dialog leaves its own.
+    if (dialogShown_ && dialogResult_ != -1) return int(dialogResult_);
     return CWinApp::ExitInstance();
 }
 
@@ -121,6 +176,12 @@ void CFrameworkTestApp::Report() {
     const std::u16string appName = m_pszAppName;
     RegSetValueExW(key, u"AppName", 0, REG_SZ, reinterpret_cast<const BYTE*>(appName.c_str()),
                    DWORD((appName.size() + 1) * 2));
+    if (dialogShown_) {
+        number(u"DialogResult", DWORD(dialogResult_));
+        const std::u16string name = LPCTSTR(dialogName_);
+        RegSetValueExW(key, u"DialogName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                       DWORD((name.size() + 1) * 2));
+    }
     RegCloseKey(key);
 }
 
