@@ -41,3 +41,13 @@ BOOL CoolCopyParentBackground(HWND hWnd, CDC* pDC);
 
 // Draws any bitmap (a cached CCoolBitmap or a plain one) onto pDC.
 void CoolBlitBitmap(CBitmap* pBitmap, CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, DWORD dwRop);
+
+// Pushes a skinned window's skin to each of its children in z-order: the twelve palette entries,
+// the light mapped into the child (kept in direction from the child's centre, scaled by its share
+// of the parent's size; not sent while the parent has no width or height), the style, and a
+// repaint. Windows that are not skinned ignore the messages.
+void CoolPropagateSkin(HWND hWnd, const CCoolAddOn& addOn);
+
+// The light position of the parent mapped into a child at `child` (parent client coordinates)
+// for a parent client area of cx x cy.
+POINT CoolMapLight(POINT light, const RECT& child, int cx, int cy);

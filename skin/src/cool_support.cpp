@@ -74,3 +74,31 @@ BOOL CoolCopyParentBackground(HWND hWnd, CDC* pDC) {
                    SRCCOPY);
     return TRUE;
 }
+
+POINT CoolMapLight(POINT light, const RECT& child, int cx, int cy) {
+    const int centreX = (child.left + child.right) / 2, centreY = (child.top + child.bottom) / 2;
+    return POINT{centreX - ((child.right - child.left) * (centreX - light.x)) / cx - child.left,
+                 centreY - child.top - ((child.bottom - child.top) * (centreY - light.y)) / cy};
+}
+
+void CoolPropagateSkin(HWND hWnd, const CCoolAddOn& addOn) {
+    if (!hWnd || !::IsWindow(hWnd)) return;
+    RECT client;
+    ::GetClientRect(hWnd, &client);
+    const int cx = client.right - client.left, cy = client.bottom - client.top;
+    const DWORD style = addOn.GetStyle(nullptr);
+    POINT light;
+    addOn.GetLightPos(&light);
+    for (HWND child = ::GetWindow(hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        for (UINT i = 0; i < COOLCOLOR_COUNT; ++i) ::SendMessage(child, WM_COOL_SETCOLOR, i, LPARAM(addOn.Color(i)));
+        if (cx > 0 && cy > 0) {
+            RECT r;
+            ::GetWindowRect(child, &r);
+            ::MapWindowPoints(nullptr, hWnd, reinterpret_cast<POINT*>(&r), 2);
+            POINT mapped = CoolMapLight(light, r, cx, cy);
+            ::SendMessage(child, WM_COOL_SETLIGHTPOS, 0, reinterpret_cast<LPARAM>(&mapped));
+        }
+        ::SendMessage(child, WM_COOL_SETSTYLE, 0, LPARAM(style));
+        ::InvalidateRect(child, nullptr, TRUE);
+    }
+}

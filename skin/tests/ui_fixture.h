@@ -61,6 +61,42 @@ void MakeBitmap(CBitmap& bitmap, int cx, int cy, Paint&& paint) {
     dc.SelectObject(old);
 }
 
+// Child windows of a class that is not skinned and logs the skin messages it gets.
+struct SkinMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    POINT light;  // for WM_COOL_SETLIGHTPOS
+    bool operator==(const SkinMessage& o) const {
+        return hwnd == o.hwnd && message == o.message && wParam == o.wParam && light.x == o.light.x &&
+               light.y == o.light.y;
+    }
+};
+inline std::vector<SkinMessage>& SpyLog() {
+    static std::vector<SkinMessage> log;
+    return log;
+}
+inline LRESULT CALLBACK SpyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= WM_COOL_SETCOLOR && message <= WM_COOL_GETLAYOUT) {
+        POINT light{0, 0};
+        if (message == WM_COOL_SETLIGHTPOS && lParam) light = *reinterpret_cast<POINT*>(lParam);
+        SpyLog().push_back({hwnd, message, message == WM_COOL_SETSTYLE ? WPARAM(lParam) : wParam, light});
+    }
+    return ::DefWindowProc(hwnd, message, wParam, lParam);
+}
+inline HWND MakeSpy(HWND parent, int x, int y, int cx, int cy) {
+    return ::CreateWindowEx(0, _T("SkinSpy"), _T(""), WS_CHILD | WS_VISIBLE, x, y, cx, cy, parent, nullptr, nullptr,
+                            nullptr);
+}
+// The messages PropagateSkin sends one child: twelve colours, the light, the style.
+inline std::vector<SkinMessage> PropagationTo(HWND child, POINT light, DWORD style, bool withLight = true) {
+    std::vector<SkinMessage> v;
+    for (UINT i = 0; i < COOLCOLOR_COUNT; ++i) v.push_back({child, WM_COOL_SETCOLOR, i, {0, 0}});
+    if (withLight) v.push_back({child, WM_COOL_SETLIGHTPOS, 0, light});
+    v.push_back({child, WM_COOL_SETSTYLE, style, {0, 0}});
+    return v;
+}
+
 inline bool& Running() {
     static bool running = false;
     return running;
@@ -106,6 +142,11 @@ protected:
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
         wc.lpszClassName = _T("SkinTestWindow");
         ASSERT_NE(::RegisterClass(&wc), 0);
+        WNDCLASS spy{};
+        spy.lpfnWndProc = SpyProc;
+        spy.lpszClassName = _T("SkinSpy");
+        ASSERT_NE(::RegisterClass(&spy), 0);
+        SpyLog().clear();
         ASSERT_TRUE(main.CreateEx(0, _T("SkinTestWindow"), _T("main"), WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr,
                                   nullptr));
         app.m_pMainWnd = &main;
