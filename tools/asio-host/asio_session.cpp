@@ -62,7 +62,10 @@ struct PeriodState {
     const TestSignal* signal = nullptr;
     long long targetPeriods = 0;
     HANDLE done = nullptr;  // set when the target is reached
+    HANDLE reset = nullptr;  // set when the driver asks for a reset
     long long switches = 0;
+    long long segmentStart = 0;     // the switches before the buffers were last created
+    std::uint64_t framesPlayed = 0;  // by the buffers of the segments before
     std::uint64_t firstPosition = 0;  // the sample position of the first switch
     double lastSwitch = 0;
     std::vector<double> intervals;                   // reserved before the start
@@ -74,6 +77,16 @@ PeriodState* g_session = nullptr;
 void FillOutput(const PeriodState& s, const ASIOBufferInfo& b, long index, std::int64_t position) {
     auto* words = static_cast<std::uint32_t*>(b.buffers[index]);
     s.signal->Fill(int(b.channelNum), position, std::size_t(s.bufferSize), words);
+}
+
+// Both halves are primed with the two blocks before the first switch's position (one block: the
+// card's frame then): the driver hands the card half 0 at the start and half 1 at the first
+// switch, so the card plays the tone without a gap of silence (which it would count as a period
+// not refilled) until the first block the host writes in a switch arrives.
+void Prime(const PeriodState& s) {
+    for (const ASIOBufferInfo& b : s.buffers)
+        if (!b.isInput)
+            for (long half = 0; half < 2; ++half) FillOutput(s, b, half, (half - 1) * s.bufferSize);
 }
 
 void OnSwitch(long index, std::uint64_t position) {
@@ -119,9 +132,10 @@ LONG AsioMessage(LONG selector, LONG value, void*, double*) {
                    : 0;
     case kAsioEngineVersion: return 2;
     case kAsioResetRequest:
-        // A host would dispose and recreate its buffers; this one plays its fixed time on and
-        // reports the request.
+        // Not from inside a callback: the host's own thread stops and recreates its buffers.
+        if (!g_session) return 1;
         ++g_session->resetRequests;
+        if (g_session->reset) SetEvent(g_session->reset);
         return 1;
     case kAsioLatenciesChanged: return 1;
     case kAsioSupportsTimeInfo: return 1;
@@ -149,6 +163,10 @@ private:
     bool Configure();
     bool CreateBuffers();
     bool Play();
+    // Waits until the session has played its time, recreating the buffers at each reset request;
+    // false when the switches stopped or a step of a reset failed.
+    bool PlayOn(std::uint64_t totalFrames);
+    bool Reset(std::uint64_t totalFrames);
     bool Collect();
 
     pf::Machine& machine_;
@@ -169,6 +187,7 @@ Host::~Host() {
     if (buffersCreated_) driver_->disposeBuffers();
     if (driver_) driver_->Release();
     if (period_.done) CloseHandle(period_.done);
+    if (period_.reset) CloseHandle(period_.reset);
     if (g_session == &period_) g_session = nullptr;
     if (comInitialised_) CoUninitialize();
 }
@@ -247,12 +266,14 @@ bool Host::Configure() {
 }
 
 bool Host::CreateBuffers() {
+    period_.buffers.clear();
     for (LONG c = 0; c < inputs_; ++c) period_.buffers.push_back({ASIOTrue, c, {}});
     for (LONG c = 0; c < outputs_; ++c) period_.buffers.push_back({ASIOFalse, c, {}});
     ASIOError r = driver_->createBuffers(period_.buffers.data(), LONG(period_.buffers.size()), LONG(report_.bufferSize),
                                          &g_callbacks);
     if (r != ASE_OK) return FailAsio("createBuffers(" + std::to_string(report_.bufferSize) + " frames)", r, true);
     buffersCreated_ = true;
+    report_.bufferSizes.push_back(report_.bufferSize);
     LONG inputLatency = 0, outputLatency = 0;
     r = driver_->getLatencies(&inputLatency, &outputLatency);
     if (r != ASE_OK) return FailAsio("getLatencies", r);
@@ -278,15 +299,10 @@ bool Host::Play() {
     period_.inputs.assign(std::size_t(inputs_), {});
     for (auto& kept : period_.inputs) kept.reserve(std::min(room * std::size_t(report_.bufferSize), kKeptInputFrames));
     period_.done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!period_.done) return Fail("no event for the session's end");
+    period_.reset = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!period_.done || !period_.reset) return Fail("no event for the session's end");
     g_session = &period_;
-    // Both halves are primed with the two blocks before the first switch's position (one block:
-    // the card's frame then): the driver hands the card half 0 at the start and half 1 at the
-    // first switch, so the card plays the tone without a gap of silence (which it would count as
-    // a period not refilled) until the first block the host writes in a switch arrives.
-    for (const ASIOBufferInfo& b : period_.buffers)
-        if (!b.isInput)
-            for (long half = 0; half < 2; ++half) FillOutput(period_, b, half, (half - 1) * report_.bufferSize);
+    Prime(period_);
 
     // The captures start with this session.
     for (LONG k = 0; k < outputs_; ++k) card_->TakePlayedSamples(pf::card::Output(k));
@@ -298,10 +314,10 @@ bool Host::Play() {
     ASIOError r = driver_->start();
     if (r != ASE_OK) return FailAsio("start", r, true);
     started_ = true;
-    // Machine time: what the session should take, and two seconds more before it counts as stuck.
-    const DWORD limit = DWORD(options_.seconds * 1000 + 2000);
-    const bool finished = WaitForSingleObject(period_.done, limit) == WAIT_OBJECT_0;
-    r = driver_->stop();
+    if (options_.openControlPanel) report_.controlPanelResult = driver_->controlPanel();
+    const bool finished = PlayOn(total);
+    if (!report_.error.empty()) return false;
+    r = started_ ? driver_->stop() : ASE_OK;
     started_ = false;
     report_.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     const double cpu = CpuSeconds() - cpuStart;
@@ -316,6 +332,50 @@ bool Host::Play() {
         return Fail("the buffer switches stopped after " + std::to_string(report_.periods) + " of " +
                     std::to_string(period_.targetPeriods) + " periods");
     if (r != ASE_OK) return FailAsio("stop", r);
+    return true;
+}
+
+bool Host::PlayOn(std::uint64_t totalFrames) {
+    // Machine time: what the session should take, and two seconds more (per reset) before it
+    // counts as stuck.
+    DWORD deadline = GetTickCount() + DWORD(options_.seconds * 1000 + 2000);
+    for (;;) {
+        const LONG left = LONG(deadline - GetTickCount());
+        if (left <= 0) return false;
+        HANDLE events[] = {period_.done, period_.reset};
+        const DWORD r = WaitForMultipleObjects(2, events, FALSE, DWORD(left));
+        if (r == WAIT_OBJECT_0) return true;
+        if (r != WAIT_OBJECT_0 + 1) return false;
+        if (!Reset(totalFrames)) return false;
+        deadline += 2000;
+    }
+}
+
+bool Host::Reset(std::uint64_t totalFrames) {
+    ASIOError r = driver_->stop();
+    started_ = false;
+    if (r != ASE_OK) return FailAsio("stop before the reset", r);
+    period_.framesPlayed += std::uint64_t(period_.switches - period_.segmentStart) * std::uint64_t(period_.bufferSize);
+    period_.segmentStart = period_.switches;
+    r = driver_->disposeBuffers();
+    buffersCreated_ = false;
+    if (r != ASE_OK) return FailAsio("disposeBuffers for the reset", r);
+    LONG minSize = 0, maxSize = 0, preferred = 0, granularity = 0;
+    r = driver_->getBufferSize(&minSize, &maxSize, &preferred, &granularity);
+    if (r != ASE_OK) return FailAsio("getBufferSize after the reset", r);
+    report_.bufferSize = preferred;
+    if (!CreateBuffers()) return false;
+    period_.bufferSize = report_.bufferSize;
+    const std::uint64_t left = totalFrames > period_.framesPlayed ? totalFrames - period_.framesPlayed : 0;
+    const auto more = static_cast<long long>((left + std::uint64_t(period_.bufferSize) - 1) / std::uint64_t(period_.bufferSize));
+    period_.targetPeriods = period_.switches + std::max(1LL, more);
+    period_.intervals.reserve(period_.intervals.size() + std::size_t(more) + 8);
+    for (auto& kept : period_.inputs)
+        kept.reserve(std::min(kept.size() + (std::size_t(more) + 8) * std::size_t(period_.bufferSize), kKeptInputFrames));
+    Prime(period_);
+    r = driver_->start();
+    if (r != ASE_OK) return FailAsio("start after the reset", r, true);
+    started_ = true;
     return true;
 }
 

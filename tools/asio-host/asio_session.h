@@ -17,6 +17,8 @@ struct AsioSessionOptions {
     double sampleRate = 48000;
     double seconds = 3;
     std::filesystem::path wavFolder;  // empty: no WAV files
+    // Opens the driver's control panel (controlPanel) once the session plays.
+    bool openControlPanel = false;
 };
 
 struct AsioSessionReport {
@@ -45,6 +47,11 @@ struct AsioSessionReport {
     std::vector<std::filesystem::path> wavFiles;  // one per card output, in output order
     long markerFrame = -1;  // the sample position the marker was written at
     int resetRequests = 0;  // kAsioResetRequest messages the driver sent during the session
+    // The buffer sizes the session played at, in order: after a reset request the host stops,
+    // disposes its buffers and creates them anew at the driver's preferred size, as hosts do,
+    // and plays the rest of its time at that size. `bufferSize` is the last of them.
+    std::vector<long> bufferSizes;
+    long controlPanelResult = 0;  // what controlPanel answered, when it was opened
     // Per input channel, the samples the host got, in order (at most 2^22, about 87 s at 48 kHz).
     std::vector<std::vector<std::uint32_t>> inputs;
 };

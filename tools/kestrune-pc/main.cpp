@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     const std::string driverModule = "QV1724ht";
     const auto modulePath = std::filesystem::path(machine.Io().ModuleFolder()) / ("lib" + driverModule + ".so");
-    if (std::filesystem::exists(modulePath)) {
+    const bool driverLoaded = std::filesystem::exists(modulePath);
+    if (driverLoaded) {
         NTSTATUS status = machine.LoadCardDriver(driverModule, u"QV1724ht");
         std::printf("Driver %s: DriverEntry returned 0x%08X\n", driverModule.c_str(), ULONG(status));
         for (std::size_t slot = 0; slot < machine.CardCount(); ++slot) {
@@ -71,18 +72,20 @@ int main(int argc, char** argv) {
         }
         ReportCardsThroughControlDevice();
         InstallAndReportAsioDriver();
-        options.asio.wavFolder = folder;
-        if (options.asioSession && !options.machine.cards.empty() && !RunAndReportAsioSession(machine, options.asio))
-            exitCode = 1;
-        if (options.wavePlayback && !options.machine.cards.empty() &&
-            !RunAndReportWavePlayback(machine, {options.asio.seconds, unsigned(options.asio.sampleRate), folder}))
-            exitCode = 1;
     } else {
         std::printf("Driver %s: not built yet (no %s), nothing loaded\n", driverModule.c_str(),
                     modulePath.filename().string().c_str());
     }
     std::printf("Installed %zu of the product's %zu files\n", pf::Install(machine), pf::InstallationTable().size());
-    if (!RunPrograms(machine, options.starts, options.asio.seconds)) {
+    // The programs run beside the sessions: a control panel started here sees them play.
+    StartPrograms(machine, options.starts, options.screenshots);
+    const bool withCards = driverLoaded && !options.machine.cards.empty();
+    options.asio.wavFolder = folder;
+    if (options.asioSession && withCards && !RunAndReportAsioSession(machine, options.asio)) exitCode = 1;
+    if (options.wavePlayback && withCards &&
+        !RunAndReportWavePlayback(machine, {options.asio.seconds, unsigned(options.asio.sampleRate), folder}))
+        exitCode = 1;
+    if (!WaitForPrograms(machine, options.asio.seconds)) {
         for (const auto& name : machine.Io().DeviceNames()) std::printf("  device %s\n", pf::ToU8(name).c_str());
         for (const auto& name : machine.Io().LinkNames()) std::printf("  link   %s\n", pf::ToU8(name).c_str());
         ReportExecutionTimes();

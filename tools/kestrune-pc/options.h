@@ -14,6 +14,7 @@ struct PcOptions {
     AsioSessionOptions asio;
     bool wavePlayback = false;  // also play the test signal through the Windows wave path
     std::vector<std::string> starts;  // command lines started after logon
+    std::filesystem::path screenshots;  // where the screen is saved once each started program painted
     bool help = false;
     std::string error;
 };

@@ -1,10 +1,14 @@
 #include "program_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "pf/process.h"
+#include "pf/user_screen.h"
+#include "shellapi.h"
 #include "pf/shutdown.h"
 #include "windows.h"
+#include "winuser.h"
 #include "winuser_session.h"
 
 const char* SystemName(pf::WindowsVersion windows) {
@@ -16,19 +20,92 @@ const char* SystemName(pf::WindowsVersion windows) {
     }
 }
 
-bool RunPrograms(pf::Machine& machine, const std::vector<std::string>& starts, double seconds) {
-    std::printf("The user logs on: %zu Run entries started\n", machine.LogOn().size());
-    for (const std::string& command : starts) {
-        std::string line = command;
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info)) {
-            std::printf("  start \"%s\": error %u\n", command.c_str(), unsigned(GetLastError()));
-            continue;
-        }
+namespace {
+
+constexpr DWORD kPaintWait = 10000;  // ms of machine time a program may take to show itself
+
+// The program of a command line: its first token, without quotes.
+std::string ProgramOf(const std::string& command, std::string* arguments) {
+    std::size_t end;
+    std::string program;
+    if (!command.empty() && command[0] == '"') {
+        end = command.find('"', 1);
+        program = command.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+        end = end == std::string::npos ? command.size() : end + 1;
+    } else {
+        end = std::min(command.find(' '), command.size());
+        program = command.substr(0, end);
+    }
+    const std::size_t rest = command.find_first_not_of(' ', end);
+    *arguments = rest == std::string::npos ? "" : command.substr(rest);
+    return program;
+}
+
+// Starts `command` as CreateProcess reads it, else (a bare program name not found) through the
+// shell; the process handle, or null with the error printed.
+HANDLE Start(const std::string& command) {
+    std::string line = command;
+    PROCESS_INFORMATION info{};
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info)) {
         std::printf("  started \"%s\" as process %u\n", command.c_str(), unsigned(info.dwProcessId));
         CloseHandle(info.hThread);
-        CloseHandle(info.hProcess);
+        return info.hProcess;
     }
+    const DWORD error = GetLastError();
+    std::string arguments;
+    const std::string program = ProgramOf(command, &arguments);
+    if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+        program.find_first_of("\\/:") == std::string::npos) {
+        SHELLEXECUTEINFOA shell{};
+        shell.cbSize = sizeof shell;
+        shell.fMask = SEE_MASK_NOCLOSEPROCESS;
+        shell.lpVerb = "open";
+        shell.lpFile = program.c_str();
+        shell.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
+        shell.nShow = SW_SHOWNORMAL;
+        if (ShellExecuteExA(&shell) && shell.hProcess) {
+            std::printf("  started \"%s\" through the shell as process %u\n", command.c_str(),
+                        unsigned(GetProcessId(shell.hProcess)));
+            return shell.hProcess;
+        }
+    }
+    std::printf("  start \"%s\": error %u\n", command.c_str(), unsigned(error));
+    return nullptr;
+}
+
+void SaveScreenshot(HANDLE process, const std::string& program, const std::filesystem::path& folder, int number) {
+    if (WaitForInputIdle(process, kPaintWait) != 0) {
+        std::printf("  no screenshot: the program did not wait for input within %u ms\n", unsigned(kPaintWait));
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string name = std::filesystem::path(program).filename().replace_extension().string();
+    const auto file = folder / ("screen-" + std::to_string(number) + "-" + (name.empty() ? "program" : name) + ".png");
+    pf::user::ComposeScreen();
+    if (pf::user::SaveScreenPng(file.string().c_str())) std::printf("  screenshot %s\n", file.string().c_str());
+    else std::printf("  no screenshot: %s cannot be written\n", file.string().c_str());
+}
+
+}  // namespace
+
+void StartPrograms(pf::Machine& machine, const std::vector<std::string>& starts,
+                   const std::filesystem::path& screenshots) {
+    std::printf("The user logs on: %zu Run entries started\n", machine.LogOn().size());
+    int number = 0;
+    for (const std::string& command : starts) {
+        HANDLE process = Start(command);
+        if (!process) continue;
+        std::string arguments;
+        // Backslashes are the machine's folder separators: the file name is what follows the last.
+        std::string program = ProgramOf(command, &arguments);
+        if (const std::size_t slash = program.find_last_of('\\'); slash != std::string::npos) program.erase(0, slash + 1);
+        if (!screenshots.empty()) SaveScreenshot(process, program, screenshots, ++number);
+        CloseHandle(process);
+    }
+}
+
+bool WaitForPrograms(pf::Machine& machine, double seconds) {
     const DWORD until = GetTickCount() + DWORD(seconds * 1000);
     while (pf::RunningProcessCount() > 0 && LONG(until - GetTickCount()) > 0) {
         if (!pf::WaitForShutdownRequest(50)) continue;

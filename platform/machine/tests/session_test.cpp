@@ -167,6 +167,24 @@ TEST_F(SessionTest, ExitWindowsExWithForceIfHungEndsTheProgramThatDoesNotAnswer)
     Finish(keeping);
 }
 
+// WaitForInputIdle returns once the program waits for input with its window shown and painted; a
+// program that never reads its messages is never idle.
+TEST_F(SessionTest, WaitForInputIdleWaitsUntilTheProgramHasPaintedAndWaitsForInput) {
+    HANDLE pumping = Start(u"window Idle 1 pump");
+    ASSERT_EQ(WaitForInputIdle(pumping, 5000), 0u);
+    HWND window = FindWindowW(u"PfTestAnswering", u"Idle");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+    HANDLE hung = Start(u"window Hung 1 wait never");
+    WaitForWindow(u"Hung");
+    EXPECT_EQ(WaitForInputIdle(hung, 200), DWORD(WAIT_TIMEOUT));
+    EXPECT_EQ(WaitForInputIdle(nullptr, 0), WAIT_FAILED);
+    for (HANDLE process : {pumping, hung}) {
+        TerminateProcess(process, 0);
+        Finish(process);
+    }
+}
+
 // A driver that reads its setting at each start.
 DWORD g_entries = 0, g_setting = 0;
 NTSTATUS SettingDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING) {

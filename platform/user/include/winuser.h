@@ -1054,6 +1054,8 @@ BOOL InSendMessage();
 DWORD InSendMessageEx(LPVOID reserved);
 BOOL ReplyMessage(LRESULT result);
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
+// 0 once the process waits for input with nothing pending, WAIT_TIMEOUT, or WAIT_FAILED.
+DWORD WaitForInputIdle(HANDLE hProcess, DWORD dwMilliseconds);
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags);
 UINT RegisterWindowMessageW(LPCWSTR name);
 UINT RegisterWindowMessageA(LPCSTR name);

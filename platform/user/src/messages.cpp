@@ -211,10 +211,12 @@ BOOL GetMessageInternal(LPMSG msg, HWND hwnd, UINT min, UINT max) {
     Queue& q = CurrentQueueLocked();
     while (!RetrieveLocked(q, msg, hwnd, min, max, PM_REMOVE, lk)) {
         DWORD wait = TimeToNextTimerLocked(q);
+        NoteInputIdleLocked(true);
         lk.unlock();
         WaitForQueue(q, wait);
         lk.lock();
     }
+    NoteInputIdleLocked(false);
     return msg->message != WM_QUIT;
 }
 
@@ -225,7 +227,9 @@ BOOL PeekMessageInternal(LPMSG msg, HWND hwnd, UINT min, UINT max, UINT flags) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return RetrieveLocked(CurrentQueueLocked(), msg, hwnd, min, max, flags, lk) ? TRUE : FALSE;
+    if (!RetrieveLocked(CurrentQueueLocked(), msg, hwnd, min, max, flags, lk)) return FALSE;
+    if (flags & PM_REMOVE) NoteInputIdleLocked(false);
+    return TRUE;
 }
 
 LRESULT DispatchInternal(const MSG* msg, bool ansi) {
@@ -495,6 +499,7 @@ BOOL WaitMessage() {
     Queue& q = CurrentQueueLocked();
     while (!HasAnythingLocked(q)) {
         DWORD wait = TimeToNextTimerLocked(q);
+        NoteInputIdleLocked(true);
         lk.unlock();
         WaitForQueue(q, wait);
         lk.lock();

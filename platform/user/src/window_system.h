@@ -233,6 +233,9 @@ public:
     std::map<std::pair<DWORD, std::u16string>, std::shared_ptr<WindowClass>> classes;
     std::map<DWORD, std::unique_ptr<Queue>> queues;
     std::map<std::u16string, UINT> registeredMessages;
+    // Per process, set while one of its threads waits for input with nothing to retrieve
+    // (WaitForInputIdle); kept until the desktop goes, as waiters may hold them.
+    std::map<DWORD, std::unique_ptr<KEVENT>> inputIdle;
     UINT nextRegisteredMessage = 0xC000;
     ATOM nextAtom = 0xC000;
     ULONG_PTR nextHandle = 0x10010;
@@ -293,6 +296,9 @@ Queue& CurrentQueueLocked();
 // wait: a thread of a terminated process ends there.
 void WaitForQueue(Queue& queue, DWORD ms);
 void WakeQueueLocked(Queue& queue);
+// The calling thread's process waits for input with nothing to retrieve (true) or has taken a
+// message again (false).
+void NoteInputIdleLocked(bool idle);
 bool IsTopLevelLocked(const Window* w);
 HWND TopLevelOfLocked(HWND hwnd);
 POINT ClientOriginOnScreenLocked(const Window* w);  // the client area's top-left on the screen

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "QVKestruneht.h"
 #include "asio_session.h"
 #include "card/card.h"
 #include "pf/asio_install.h"
@@ -112,6 +113,36 @@ TEST_P(AsioSessionTest, ARefusedBufferSizeFailsAndTheNextSessionRunsAtThePreferr
     EXPECT_EQ(r.bufferSize, 512);  // the buffer size setting's 1024, clipped to what the DMA buffers hold
     EXPECT_EQ(r.periods, (4800 + 511) / 512);
     EXPECT_EQ(r.periodsMissed, 0);
+}
+
+// A program sets another ASIO buffer size while the session plays: the ASIO driver asks the host
+// to reset, and the host recreates its buffers at the new size and plays the rest of its time.
+TEST_P(AsioSessionTest, AResetRequestRecreatesTheBuffersAtTheNewSizeAndTheSessionPlaysOn) {
+    struct Changer {
+        static DWORD WINAPI Run(LPVOID) {
+            Sleep(300);
+            CQVk7Api api;
+            if (!api.InitializeDriver() || !api.m_pSndHw[0]) return 1;
+            return api.m_pSndHw[0]->SetAsioBufLatency(256);
+        }
+    };
+    HANDLE changer = CreateThread(nullptr, 0, Changer::Run, nullptr, 0, nullptr);
+    AsioSessionOptions options;
+    options.seconds = 1.5;
+    const AsioSessionReport r = RunAsioSession(machine, options);
+    WaitForSingleObject(changer, INFINITE);
+    DWORD changed = 1;
+    GetExitCodeThread(changer, &changed);
+    CloseHandle(changer);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(changed, 0u);
+    EXPECT_EQ(r.resetRequests, 1);
+    EXPECT_EQ(r.bufferSizes, (std::vector<long>{512, 256}));
+    EXPECT_EQ(r.bufferSize, 256);
+    EXPECT_EQ(r.outputLatency, 2 * 256);
+    // The whole time was played: the periods of both sizes add up to at least 1.5 s.
+    EXPECT_GE(r.machineSeconds, 1.5);
+    EXPECT_LT(r.machineSeconds, 2.0);
 }
 
 // With a cable from output 1 to input 1 the marker comes back on the host's input 1: the round

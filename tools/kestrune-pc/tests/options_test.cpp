@@ -36,6 +36,8 @@ TEST(MachineFolderTest, OnlyAFolderIsTakenAsTheMachinesFolder) {
     std::filesystem::remove_all(base);
 
     EXPECT_EQ(ParseOptions({"--folder", ""}).error, "--folder needs a folder name");
+    EXPECT_EQ(ParseOptions({"--screenshot", ""}).error, "--screenshot needs a folder name");
+    EXPECT_EQ(ParseOptions({"--screenshot", "shots"}).screenshots, std::filesystem::path("shots"));
 }
 
 TEST(SessionOptionsTest, TheSystemTheUserAndTheProgramsToStartAreTaken) {
