@@ -250,15 +250,59 @@ void SetWizardButtons(Sheet& s, DWORD buttons) {
     if (def) SendMessageW(s.hwnd, DM_SETDEFID, WPARAM(def), 0);
 }
 
-HWND MakeButton(Sheet& s, int id, const char16_t* text, DWORD style) {
-    HWND b = CreateWindowExW(0, u"Button", text, WS_CHILD | WS_TABSTOP | style, 0, 0, 10, 10, s.hwnd,
-                             reinterpret_cast<HMENU>(INT_PTR(id)), s.instance, nullptr);
-    SendMessageW(b, WM_SETFONT, SendMessageW(s.hwnd, WM_GETFONT, 0, 0), FALSE);
-    return b;
+// The standard buttons, in their row's order; hidden ones keep no place in the row.
+struct Slot {
+    int id;
+    const char16_t* text;
+    bool visible;
+    bool enabled;
+    bool joined;  // no gap to the button before it (Back and Next)
+};
+
+std::vector<Slot> Slots(const Sheet& s) {
+    const bool help = s.flags & PSH_HASHELP;
+    if (s.Wizard()) {
+        const bool finish = s.flags & PSH_WIZARDHASFINISH;
+        return {{ID_WIZBACK, u"< &Back", true, true, false},
+                {ID_WIZNEXT, u"&Next >", true, true, true},
+                {ID_WIZFINISH, u"Finish", finish, true, false},
+                {IDCANCEL, u"Cancel", true, true, false},
+                {IDHELP, u"&Help", help, help, false}};
+    }
+    const bool apply = !(s.flags & PSH_NOAPPLYNOW);
+    return {{IDOK, u"OK", true, true, false},
+            {IDCANCEL, u"Cancel", true, true, false},
+            {ID_APPLY_NOW, u"&Apply", apply, false, false},
+            {IDHELP, u"&Help", help, help, false}};
+}
+
+DialogControl Item(DWORD style, WORD id, const char16_t* className, const char16_t* text) {
+    DialogControl c;
+    c.style = WS_CHILD | style;
+    c.cx = c.cy = 10;  // laid out when the sheet knows its pages
+    c.id = id;
+    c.windowClass.kind = TemplateField::Kind::Text;
+    c.windowClass.text = className;
+    c.className = className;
+    c.title.kind = TemplateField::Kind::Text;
+    c.title.text = text;
+    return c;
+}
+
+// The sheet's own controls are items of its template, so that they exist when the sheet's
+// WM_INITDIALOG comes (a program's handler may take them over before the sheet lays them out).
+void AddSheetControls(const Sheet& s, DialogDescription& d) {
+    d.controls.push_back(Item(WS_TABSTOP | WS_GROUP | WS_CLIPSIBLINGS | (s.Wizard() ? 0 : WS_VISIBLE), kTabId,
+                              WC_TABCONTROLW, u""));
+    for (const Slot& slot : Slots(s))
+        d.controls.push_back(Item(WS_TABSTOP | (slot.id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) |
+                                      (slot.visible ? WS_VISIBLE : 0) | (slot.enabled ? 0 : WS_DISABLED),
+                                  WORD(slot.id), u"Button", slot.text));
+    if (s.Wizard()) d.controls.push_back(Item(WS_VISIBLE | SS_ETCHEDHORZ, kWizardLineId, u"Static", u""));
 }
 
 // The tab control, the pages' place and the buttons, laid out from the largest page; the sheet
-// sized to hold them.
+// sized to hold them and centred on its owner.
 void Build(Sheet& s) {
     const DialogBaseUnits units = pf::user::DialogBaseUnitsOf(s.hwnd);
     const int mx = MulDiv(7, units.cx, 4), my = MulDiv(7, units.cy, 8);
@@ -268,18 +312,15 @@ void Build(Sheet& s) {
         s.pageSize.cx = std::max(s.pageSize.cx, size.cx);
         s.pageSize.cy = std::max(s.pageSize.cy, size.cy);
     }
-    s.tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | (s.Wizard() ? 0 : WS_VISIBLE),
-                            mx, my, 100, 100, s.hwnd, reinterpret_cast<HMENU>(INT_PTR(kTabId)), s.instance, nullptr);
-    SendMessageW(s.tab, WM_SETFONT, SendMessageW(s.hwnd, WM_GETFONT, 0, 0), FALSE);
+    s.tab = GetDlgItem(s.hwnd, kTabId);
     for (int i = 0; i < s.Count(); ++i) InsertTab(s, i, *s.pages[size_t(i)]);
 
     int contentBottom, contentRight;
     if (s.Wizard()) {
         s.pageRect = {0, 0, s.pageSize.cx, s.pageSize.cy};
         SetWindowPos(s.tab, nullptr, 0, 0, s.pageSize.cx, s.pageSize.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-        HWND line = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, 0, s.pageSize.cy + my / 2,
-                                    s.pageSize.cx, 2, s.hwnd, reinterpret_cast<HMENU>(INT_PTR(kWizardLineId)), s.instance, nullptr);
-        (void)line;
+        SetWindowPos(GetDlgItem(s.hwnd, kWizardLineId), nullptr, 0, s.pageSize.cy + my / 2, s.pageSize.cx, 2,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         contentBottom = s.pageSize.cy + my;
         contentRight = s.pageSize.cx - mx;
     } else {
@@ -294,41 +335,14 @@ void Build(Sheet& s) {
         contentRight = tab.right;
     }
 
-    // The buttons, right-aligned below the pages; hidden ones keep no place.
-    struct Slot {
-        int id;
-        const char16_t* text;
-        bool visible;
-        bool enabled;
-        bool joined;  // no gap to the button before it (Back and Next)
-    };
-    std::vector<Slot> slots;
-    const bool help = s.flags & PSH_HASHELP;
-    if (s.Wizard()) {
-        const bool finish = s.flags & PSH_WIZARDHASFINISH;
-        slots = {{ID_WIZBACK, u"< &Back", true, true, false},
-                 {ID_WIZNEXT, u"&Next >", true, true, true},
-                 {ID_WIZFINISH, u"Finish", finish, true, false},
-                 {IDCANCEL, u"Cancel", true, true, false},
-                 {IDHELP, u"&Help", help, help, false}};
-    } else {
-        const bool apply = !(s.flags & PSH_NOAPPLYNOW);
-        slots = {{IDOK, u"OK", true, true, false},
-                 {IDCANCEL, u"Cancel", true, true, false},
-                 {ID_APPLY_NOW, u"&Apply", apply, false, false},
-                 {IDHELP, u"&Help", help, help, false}};
-    }
+    // The buttons, right-aligned below the pages.
+    const std::vector<Slot> slots = Slots(s);
     int right = contentRight;
     for (auto it = slots.rbegin(); it != slots.rend(); ++it) {
-        HWND b = MakeButton(s, it->id, it->text, (it->id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (it->visible ? WS_VISIBLE : 0));
-        EnableWindow(b, it->enabled);
         if (!it->visible) continue;
-        SetWindowPos(b, nullptr, right - bw, contentBottom, bw, bh, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(GetDlgItem(s.hwnd, it->id), nullptr, right - bw, contentBottom, bw, bh, SWP_NOZORDER | SWP_NOACTIVATE);
         right -= bw + (it->joined ? 0 : gap);
     }
-    // The buttons go after the tab in the tab order, in their row's order.
-    for (const Slot& slot : slots)
-        SetWindowPos(GetDlgItem(s.hwnd, slot.id), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (s.Wizard()) {
         // Finish shares Next's place.
         RECT next;
@@ -638,6 +652,7 @@ INT_PTR Run(std::unique_ptr<Sheet> sheet, HWND parent) {
     if (!pf::user::DescribeDialogTemplate(bytes.data(), &d)) return modeless ? 0 : -1;
     d.title = sheet->caption;
     if (sheet->flags & PSH_PROPTITLE) d.title += u" Properties";
+    AddSheetControls(*sheet, d);
     bool attached = false;
     sheet->attached = &attached;
     Sheet* s = sheet.release();  // the window owns it from WM_INITDIALOG on
