@@ -408,10 +408,11 @@ void CCoolButton::DrawImage(CDC* pDC) {
     CRect client;
     GetClientRect(&client);
     const DWORD style = CWnd::GetStyle();
+    // The caller's bitmap is only borrowed: not put in the handle map, not deleted.
     CCoolBitmap wrapped(TRUE);
     CCoolBitmap* image = nullptr;
     if (HBITMAP set = CButton::GetBitmap()) {
-        wrapped.Attach(set);
+        wrapped.m_hObject = set;
         image = &wrapped;
     } else {
         const bool pressed = (CButton::GetState() & BST_PUSHED) || GetCheck() != 0;
@@ -444,7 +445,7 @@ void CCoolButton::DrawImage(CDC* pDC) {
             image->DrawAlpha(pDC, m_nBkAlpha, x, y, 0, 0, 0, 0, 0, 0, AC_SRC_ALPHA);
         }
     }
-    if (wrapped.m_hObject) wrapped.Detach();
+    wrapped.m_hObject = nullptr;
 }
 
 void CCoolButton::DrawCaption(CDC* pDC, RECT* pRect, DWORD dwStyle, const COLORREF* pcrText) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "CoolButton.h"
+#include "skin_test_ids.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -245,6 +246,28 @@ TEST_F(ButtonTest, NotifyButtonsTellTheParentOfPressAndReleaseAndImagesAreCentre
     for (WPARAM w : parent.commands)
         if (HIWORD(w) != BN_SETFOCUS && HIWORD(w) != BN_KILLFOCUS) clicks.push_back(w);
     EXPECT_EQ(clicks, (std::vector<WPARAM>{MAKEWPARAM(55, 0x0201), MAKEWPARAM(55, 0x0202), MAKEWPARAM(55, BN_CLICKED)}));
+}
+
+TEST_F(ButtonTest, StateImagesFollowTheStateAndAMissingNormalImageLeavesNone) {
+    CCoolButton* b = Make(_T(""), BS_PUSHBUTTON | BS_BITMAP, 10, 10, 40, 30);
+    EXPECT_FALSE(b->LoadBitmaps(IDB_NORMAL, IDB_PRESSED, IDB_MISSING, 0, 0, TRUE)) << "the focus image is missing";
+    ASSERT_NE(b->m_pImages[0], nullptr);
+    EXPECT_TRUE(b->m_pImages[1]->HasImage());
+    EXPECT_FALSE(b->m_pImages[2]->HasImage());
+    CRect r;
+    b->GetClientRect(&r);
+    EXPECT_EQ(r.Size(), CSize(8, 6)) << "resized to the normal image";
+    EXPECT_EQ(b->m_Anchor.nWidth, 8);
+    EXPECT_EQ(b->m_Anchor.nHeight, 6);
+    Paint(parent);
+    EXPECT_EQ(Pixel(b->m_hWnd, 4, 3), RGB(200, 0, 0));
+    b->SetState(TRUE);
+    Paint(parent);
+    EXPECT_EQ(Pixel(b->m_hWnd, 4, 3), RGB(0, 200, 0));
+    // The old images are freed before the missing normal image is noticed.
+    EXPECT_FALSE(b->LoadBitmaps(IDB_MISSING, IDB_PRESSED, 0, 0, 0, FALSE));
+    EXPECT_FALSE(b->m_pImages[0]->HasImage());
+    EXPECT_FALSE(b->m_pImages[1]->HasImage());
 }
 
 TEST_F(ButtonTest, ZeroSizedAndVeryWideButtonsPaintWithoutHarm) {

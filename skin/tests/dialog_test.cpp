@@ -393,6 +393,24 @@ TEST_F(DialogTest, SkinnedChildrenShowTheDialogsCacheAndTheOwnButtonsWork) {
     EXPECT_EQ(d->m_pBkBitmap, nullptr);
 }
 
+TEST_F(DialogTest, ADialogTakesItsSkinnedOwnersPaletteAndStyle) {
+    const auto words = MakeTemplate(WS_POPUP, 120, 60);
+    CCoolDialog* owner = Make(words, COOL_STYLE_EMBOSSED | COOL_STYLE_AUTOSHADES);
+    owner->SetColor(COOLCOLOR_BACKGROUND, RGB(10, 20, 30));
+    owner->SetColor(COOLCOLOR_TEXT, RGB(200, 100, 50));
+    owner->SetColor(COOLCOLOR_PEAK_LOW, RGB(1, 1, 1));
+    owner->SetColor(COOLCOLOR_SHADOW, RGB(7, 7, 7));  // a shade: not asked for, derived again
+    auto* d = new CCoolDialog(owner);
+    dialogs.emplace_back(d);
+    ASSERT_TRUE(d->CreateIndirect(AsTemplate(words), owner));
+    for (UINT i : {COOLCOLOR_BACKGROUND, COOLCOLOR_TEXT, COOLCOLOR_STATIC, COOLCOLOR_PEAK_LOW, COOLCOLOR_PEAK_HIGH})
+        EXPECT_EQ(d->Color(i), owner->Color(i)) << i;
+    EXPECT_EQ(d->Color(COOLCOLOR_SHADOW), CCoolAddOn::Shade(RGB(10, 20, 30), 0.5f));
+    EXPECT_EQ(d->GetStyle(nullptr), DWORD(COOL_STYLE_EMBOSSED | COOL_STYLE_AUTOSHADES));
+    EXPECT_EQ(d->GetIcon(FALSE), CoolGetAppSmallIcon());
+    EXPECT_EQ(d->GetIcon(TRUE), CoolGetAppSmallIcon());
+}
+
 TEST_F(DialogTest, TheCloseButtonEndsAModalDialogWithOk) {
     const auto words = MakeTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU, 160, 80);
     CCoolDialog d(&parent);

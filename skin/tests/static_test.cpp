@@ -109,8 +109,10 @@ TEST_F(StaticTest, TabLaidOutTextKeepsItsColumns) {
     (void)expanded;
     const int tabbedRight = RightmostText(tabbed->m_hWnd, CRect(0, 0, 300, 24), text);
     const int spacedRight = RightmostText(spaced->m_hWnd, CRect(0, 0, 300, 24), text);
-    EXPECT_GT(tabbedRight, spacedRight + 10) << "the tab reaches its column";
+    // The text starts 4 pixels in: "b" ends where the expanded text ends.
+    EXPECT_GE(tabbedRight, measure.right) << "the tab reaches its column";
     EXPECT_LE(tabbedRight, 4 + measure.right);
+    EXPECT_GT(tabbedRight, spacedRight + 10);
 }
 
 TEST_F(StaticTest, TextThatDoesNotFitScrollsWhileThePointerRests) {

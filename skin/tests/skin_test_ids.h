@@ -1,0 +1,4 @@
+#pragma once
+#define IDB_NORMAL 101
+#define IDB_PRESSED 102
+#define IDB_MISSING 199
