@@ -199,12 +199,12 @@ using namespace pf::user;
 
 int MessageBoxExW(HWND hwnd, LPCWSTR text, LPCWSTR caption, UINT type, WORD) {
     const std::u16string body = text ? text : u"", title = caption ? caption : u"Error";
-    pf::RecordMessageBox(pf::WideToAnsi(body), pf::WideToAnsi(title));
+    pf::RecordMessageBox(pf::WideToAnsi(body), pf::WideToAnsi(title), hwnd, type);
     return ShowBox(hwnd, body, title, type);
 }
 
 int MessageBoxExA(HWND hwnd, LPCSTR text, LPCSTR caption, UINT type, WORD) {
-    pf::RecordMessageBox(text ? text : "", caption ? caption : "Error");
+    pf::RecordMessageBox(text ? text : "", caption ? caption : "Error", hwnd, type);
     return ShowBox(hwnd, Wide(text), caption ? Wide(caption) : u"Error", type);
 }
 

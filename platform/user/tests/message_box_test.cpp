@@ -61,6 +61,8 @@ TEST_F(MessageBoxTest, AClickOnAButtonAnswersTheBoxOverItsDisabledOwner) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Save the settings?");
     EXPECT_EQ(boxes[0].caption, "Mixer");
+    EXPECT_EQ(boxes[0].owner, owner);
+    EXPECT_EQ(boxes[0].type, UINT(MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2));
     DestroyWindow(owner);
 }
 

@@ -215,7 +215,7 @@ LPWSTR* CommandLineToArgvW(LPCWSTR line, int* count) {
     return block;
 }
 
-void pf::RecordMessageBox(const std::string& text, const std::string& caption) {
+void pf::RecordMessageBox(const std::string& text, const std::string& caption, HWND owner, UINT type) {
     std::lock_guard lk(pf::g_lock);
-    pf::g_boxes.push_back({text, caption});
+    pf::g_boxes.push_back({text, caption, owner, type});
 }

@@ -7,7 +7,11 @@
 
 #include "comdlg_common.h"
 #include "dlgs.h"
+#include <mutex>
+#include <vector>
+
 #include "pf/ansi.h"
+#include "pf/comdlg_log.h"
 #include "pf/user_dialog_build.h"
 #include "wingdi.h"
 
@@ -34,6 +38,9 @@ constexpr COLORREF kBasic[48] = {
     RGB(0, 0, 0),       RGB(128, 128, 0),   RGB(128, 128, 64),  RGB(128, 128, 128),
     RGB(64, 128, 128),  RGB(192, 192, 192), RGB(64, 0, 64),     RGB(255, 255, 255),
 };
+
+std::mutex g_logLock;
+std::vector<ChooseColorCall> g_log;
 
 struct Chooser {
     DWORD flags = 0;
@@ -174,6 +181,15 @@ BOOL Choose(Record* cc) {
         SetExtendedError(CDERR_DIALOGFAILURE);
         return FALSE;
     }
+    {
+        ChooseColorCall call;
+        call.owner = cc->hwndOwner;
+        call.flags = cc->Flags;
+        call.initial = cc->rgbResult;
+        std::copy_n(cc->lpCustColors, 16, call.custom);
+        std::lock_guard lk(g_logLock);
+        g_log.push_back(call);
+    }
     RegisterSwatchClass();
     Chooser chooser;
     chooser.flags = cc->Flags;
@@ -192,6 +208,16 @@ BOOL Choose(Record* cc) {
 }
 
 }  // namespace
+
+std::vector<ChooseColorCall> ChooseColorCalls() {
+    std::lock_guard lk(g_logLock);
+    return g_log;
+}
+
+void ClearChooseColorCalls() {
+    std::lock_guard lk(g_logLock);
+    g_log.clear();
+}
 
 }  // namespace pf::comdlg
 

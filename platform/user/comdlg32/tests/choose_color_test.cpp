@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "comdlg_fixture.h"
+#include "pf/comdlg_log.h"
 
 namespace comdlgtest {
 namespace {
@@ -27,6 +28,8 @@ protected:
 TEST_F(ChooseColorTest, AColourPickedAddedAndRetypedIsWhatOkGives) {
     cc.Flags = CC_RGBINIT | CC_FULLOPEN;
     cc.rgbResult = RGB(10, 20, 30);
+    custom[3] = RGB(1, 2, 3);
+    pf::comdlg::ClearChooseColorCalls();
     struct Seen {
         pf::user::ModalKind kind = pf::user::ModalKind::Dialog;
         BOOL ownerEnabled = TRUE;
@@ -70,6 +73,14 @@ TEST_F(ChooseColorTest, AColourPickedAddedAndRetypedIsWhatOkGives) {
     EXPECT_EQ(cc.rgbResult, RGB(seen.picked[0], seen.picked[1], 77));
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_TRUE(IsWindowEnabled(owner));
+    // The record as the program gave it.
+    const auto calls = pf::comdlg::ChooseColorCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].owner, owner);
+    EXPECT_EQ(calls[0].flags, DWORD(CC_RGBINIT | CC_FULLOPEN));
+    EXPECT_EQ(calls[0].initial, RGB(10, 20, 30));
+    EXPECT_EQ(calls[0].custom[0], RGB(255, 255, 255));
+    EXPECT_EQ(calls[0].custom[3], RGB(1, 2, 3));
 }
 
 TEST_F(ChooseColorTest, TheCompactChooserOpensOnRequestAndCancelKeepsEverything) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ntdef.h"
+#include "windef.h"
 
 namespace pf {
 
@@ -15,12 +16,14 @@ struct ShellExecuteCall {
 };
 struct MessageBoxCall {
     std::string text, caption;
+    HWND owner = nullptr;
+    UINT type = 0;  // MB_*
 };
 
 std::vector<ShellExecuteCall> ShellExecuteCalls();
 std::vector<MessageBoxCall> MessageBoxCalls();
 // The window system records each message box it shows here.
-void RecordMessageBox(const std::string& text, const std::string& caption);
+void RecordMessageBox(const std::string& text, const std::string& caption, HWND owner = nullptr, UINT type = 0);
 void ClearShellLog();
 // Makes every ShellExecute answer `result` without starting anything (nullopt: start as usual).
 void ForceShellExecuteResult(std::optional<INT_PTR> result);
