@@ -93,8 +93,20 @@ void InsertTab(Sheet& s, int index, const _PSP& page) {
     SendMessageW(s.tab, TCM_INSERTITEMW, WPARAM(index), reinterpret_cast<LPARAM>(&item));
 }
 
+// Where a page goes: the tab control's display rectangle where the tab control is now (a program
+// may have moved it since the sheet was laid out); a wizard's pages at the top left.
+POINT PageOrigin(const Sheet& s) {
+    if (s.Wizard() || !s.tab) return {s.pageRect.left, s.pageRect.top};
+    RECT r;
+    GetWindowRect(s.tab, &r);
+    MapWindowPoints(nullptr, s.hwnd, reinterpret_cast<POINT*>(&r), 2);
+    SendMessageW(s.tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    return {r.left, r.top};
+}
+
 // Makes the page's window, hidden, at the page rectangle: a child dialog whatever its template's
-// frame, so that it joins the sheet's keyboard interface.
+// frame, so that it joins the sheet's keyboard interface. It takes the largest page's size unless
+// it sized itself while it was being made (in its WM_INITDIALOG).
 bool MakePageWindow(Sheet& s, _PSP& page) {
     if (page.hwnd && IsWindow(page.hwnd)) return true;
     DialogDescription d;
@@ -106,11 +118,17 @@ bool MakePageWindow(Sheet& s, _PSP& page) {
                    WS_EX_TOOLWINDOW);
     d.exStyle |= WS_EX_CONTROLPARENT;
     d.x = d.y = 0;
+    const DialogBaseUnits units = pf::user::BaseUnitsOfTemplate(d);
+    const SIZE natural{MulDiv(d.cx, units.cx, 4), MulDiv(d.cy, units.cy, 8)};
     HWND hwnd = pf::user::CreateDialogFromTemplate(page.instance, d, s.hwnd, page.proc, page.RecordAddress(), page.ansi);
     if (!hwnd) return false;
     page.hwnd = hwnd;
-    SetWindowPos(hwnd, HWND_TOP, s.pageRect.left, s.pageRect.top, s.pageRect.right - s.pageRect.left,
-                 s.pageRect.bottom - s.pageRect.top, SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    RECT made;
+    GetWindowRect(hwnd, &made);
+    const bool sizedItself = made.right - made.left != natural.cx || made.bottom - made.top != natural.cy;
+    const POINT at = PageOrigin(s);
+    SetWindowPos(hwnd, HWND_TOP, at.x, at.y, s.pageSize.cx, s.pageSize.cy,
+                 SWP_NOACTIVATE | SWP_HIDEWINDOW | (sizedItself ? SWP_NOSIZE : 0));
     return true;
 }
 
@@ -130,8 +148,8 @@ bool Activate(Sheet& s, int index) {
         return false;
     }
     if (s.tab) SendMessageW(s.tab, TCM_SETCURSEL, WPARAM(index), 0);
-    SetWindowPos(page.hwnd, HWND_TOP, s.pageRect.left, s.pageRect.top, 0, 0,
-                 SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    const POINT at = PageOrigin(s);
+    SetWindowPos(page.hwnd, HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     if (old && old != page.hwnd) ShowWindow(old, SW_HIDE);
     return true;
 }
@@ -140,7 +158,12 @@ bool Activate(Sheet& s, int index) {
 // focus by answering PSN_KILLACTIVE with TRUE.
 bool ChangePage(Sheet& s, int index) {
     if (index < 0 || index >= s.Count()) return false;
-    if (index == s.current) return true;
+    if (index == s.current) {
+        // The current page again: it is placed where the tab control now is.
+        const POINT at = PageOrigin(s);
+        SetWindowPos(CurrentPage(s), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return true;
+    }
     if (Notify(s, CurrentPage(s), PSN_KILLACTIVE)) return false;
     const int previous = s.current;
     if (Activate(s, index)) return true;

@@ -20,10 +20,13 @@ struct PageNote {
 
 std::vector<PageNote> g_notes;
 bool g_refuseKill = false;  // page 0 keeps the focus on PSN_KILLACTIVE
+bool g_selfSized = false;   // page 1 gives itself a size of its own when it is made
 
 INT_PTR CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam);
+        if (g_selfSized && GetWindowLongPtrW(hwnd, DWLP_USER) == 1)
+            SetWindowPos(hwnd, nullptr, 0, 0, 77, 55, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return TRUE;
     }
     if (msg != WM_NOTIFY) return FALSE;
@@ -49,6 +52,7 @@ protected:
         ComctlTest::SetUp();
         g_notes.clear();
         g_refuseKill = false;
+        g_selfSized = false;
         // Pages of two sizes; the sheet takes the larger.
         small.Dialog(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 1, 0, 0, 150, 80, u"Small")
             .Item(WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 60, 14, 100, 0x0080, u"Press");
@@ -267,6 +271,34 @@ TEST_F(PropertySheetTest, TheCallbackSeesTheTemplateBeforeTheWindowAndTheStylesA
     SendMessageW(sheet, PSM_REMOVEPAGE, 0, 0);
     EXPECT_EQ(SendMessageW(PropSheet_GetTabControlW(sheet), TCM_GETITEMCOUNT, 0, 0), 2);
     EXPECT_NE(Current(sheet), nullptr);
+    DestroyWindow(sheet);
+}
+
+TEST_F(PropertySheetTest, APageFollowsAMovedTabControlAndKeepsASizeItGaveItself) {
+    g_selfSized = true;
+    header.dwFlags |= PSH_MODELESS;
+    HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+    ASSERT_NE(sheet, nullptr);
+    HWND tab = PropSheet_GetTabControlW(sheet);
+    auto placeOf = [sheet](HWND hwnd) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const RECT tabBefore = placeOf(tab), pageBefore = placeOf(Current(sheet));
+    // A program moves the tab control, then activates the current page again.
+    SetWindowPos(tab, nullptr, tabBefore.left + 5, tabBefore.top + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(SendMessageW(sheet, PSM_SETCURSEL, 0, 0));
+    const RECT pageAfter = placeOf(Current(sheet));
+    EXPECT_EQ(pageAfter.left, pageBefore.left + 5);
+    EXPECT_EQ(pageAfter.top, pageBefore.top + 20);
+    // The second page sized itself while it was made; the sheet leaves that size alone.
+    EXPECT_TRUE(SendMessageW(sheet, PSM_SETCURSEL, 1, 0));
+    const RECT second = placeOf(Current(sheet));
+    EXPECT_EQ(second.right - second.left, 77);
+    EXPECT_EQ(second.bottom - second.top, 55);
+    EXPECT_EQ(second.left, pageAfter.left);
     DestroyWindow(sheet);
 }
 
