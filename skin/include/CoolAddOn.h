@@ -141,6 +141,10 @@ private:
     static void FreeLibraryResources();
 };
 
+// Whether a skin message's lParam can be the pointer it should be: any program can send these
+// messages, and NULL or an address in the never-mapped lowest 64 KB is answered 0.
+inline bool CoolPointerArgument(LPARAM lParam) { return ULONG_PTR(lParam) >= 0x10000; }
+
 // The application's small icon (the main window's), else the system's application icon.
 HICON CoolGetAppSmallIcon();
 

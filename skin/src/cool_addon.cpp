@@ -240,19 +240,19 @@ void CCoolAddOn::MeasureAnchor(HWND hWnd) {
 }
 
 BOOL CCoolAddOn::HandleSkinMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult, BOOL bLayout) {
-    // Any program on the desktop can send these: a pointer argument that is NULL is answered 0.
+    // Any program on the desktop can send these: a pointer argument that cannot be one is answered 0.
     switch (message) {
     case WM_COOL_SETCOLOR:
         SetColor(UINT(wParam), COLORREF(lParam));
         *pResult = 1;
         return TRUE;
     case WM_COOL_GETCOLOR:
-        if (!lParam) break;
+        if (!CoolPointerArgument(lParam)) break;
         GetColor(UINT(wParam), reinterpret_cast<COLORREF*>(lParam));
         *pResult = 1;
         return TRUE;
     case WM_COOL_SETLIGHTPOS:
-        if (!lParam) break;
+        if (!CoolPointerArgument(lParam)) break;
         SetLightPos(reinterpret_cast<const POINT*>(lParam));
         *pResult = 1;
         return TRUE;
@@ -261,13 +261,13 @@ BOOL CCoolAddOn::HandleSkinMessage(UINT message, WPARAM wParam, LPARAM lParam, L
         *pResult = 1;
         return TRUE;
     case WM_COOL_GETSTYLE:
-        if (!lParam) break;
+        if (!CoolPointerArgument(lParam)) break;
         GetStyle(reinterpret_cast<DWORD*>(lParam));
         *pResult = 1;
         return TRUE;
     case WM_COOL_GETLAYOUT:
         if (!bLayout) return FALSE;
-        if (!lParam) break;
+        if (!CoolPointerArgument(lParam)) break;
         std::memcpy(reinterpret_cast<void*>(lParam), &m_Anchor, sizeof m_Anchor);
         *pResult = 1;
         return TRUE;

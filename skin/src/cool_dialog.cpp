@@ -390,11 +390,11 @@ LRESULT CCoolDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnSkinChanged();
         return 1;
     case WM_COOL_GETCOLOR:
-        if (!lParam) return 0;
+        if (!CoolPointerArgument(lParam)) return 0;
         GetColor(UINT(wParam), reinterpret_cast<COLORREF*>(lParam));
         return 1;
     case WM_COOL_SETLIGHTPOS:
-        if (!lParam) return 0;
+        if (!CoolPointerArgument(lParam)) return 0;
         SetLightPos(reinterpret_cast<const POINT*>(lParam));
         OnSkinChanged();
         return 1;
@@ -403,7 +403,7 @@ LRESULT CCoolDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnSkinChanged();
         return 1;
     case WM_COOL_GETSTYLE:
-        if (!lParam) return 0;
+        if (!CoolPointerArgument(lParam)) return 0;
         CCoolAddOn::GetStyle(reinterpret_cast<DWORD*>(lParam));
         return 1;
     case WM_COOL_RESETCOLORS:
@@ -411,10 +411,10 @@ LRESULT CCoolDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnSkinChanged();
         return 1;
     case WM_COOL_GETBKBITMAP:
-        if (!lParam) return 0;
+        if (!CoolPointerArgument(lParam)) return 0;
         return GetBackgroundBitmap(reinterpret_cast<CBitmap**>(lParam));
     case WM_COOL_GETBKRECT:
-        if (!lParam) return 0;
+        if (!CoolPointerArgument(lParam)) return 0;
         return GetBackgroundRect(reinterpret_cast<RECT*>(lParam));
     default:
         break;

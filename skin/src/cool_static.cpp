@@ -336,10 +336,10 @@ LRESULT CCoolStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
         return 0;
     case WM_COOL_GETBKBITMAP:
-        if (!lParam) return 0;
+        if (!CoolPointerArgument(lParam)) return 0;
         return GetBackgroundBitmap(reinterpret_cast<CBitmap**>(lParam));
     case WM_COOL_GETBKRECT:
-        if (!lParam) return 0;
+        if (!CoolPointerArgument(lParam)) return 0;
         return GetBackgroundRect(reinterpret_cast<RECT*>(lParam));
     default:
         break;

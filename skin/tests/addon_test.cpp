@@ -130,9 +130,11 @@ TEST_F(SkinTest, PointerMessagesWithoutAPointerAreAnsweredZero) {
     CountingAddOn addOn;
     const UINT pointerMessages[] = {WM_COOL_GETCOLOR, WM_COOL_SETLIGHTPOS, WM_COOL_GETSTYLE, WM_COOL_GETLAYOUT};
     for (UINT message : pointerMessages) {
-        BOOL handled = FALSE;
-        EXPECT_EQ(addOn.Message(message, 0, 0, &handled), 0) << std::hex << message;
-        EXPECT_TRUE(handled);
+        for (LPARAM bad : {LPARAM(0), LPARAM(1), LPARAM(0xFFFF)}) {
+            BOOL handled = FALSE;
+            EXPECT_EQ(addOn.Message(message, 0, bad, &handled), 0) << std::hex << message << " " << bad;
+            EXPECT_TRUE(handled);
+        }
     }
     EXPECT_EQ(addOn.changes, 0);
     // The answered forms.

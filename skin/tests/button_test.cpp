@@ -270,6 +270,31 @@ TEST_F(ButtonTest, StateImagesFollowTheStateAndAMissingNormalImageLeavesNone) {
     EXPECT_FALSE(b->m_pImages[1]->HasImage());
 }
 
+TEST_F(ButtonTest, EmbossedCaptionsAndTheFlatButtonsUnderline) {
+    // A BS_FLAT button over a plain parent has a plain face and no frame: light and shadow pixels
+    // come from the embossed caption only.
+    CCoolButton* b = Make(_T("Emboss"), BS_PUSHBUTTON | BS_FLAT, 10, 10, 80, 24);
+    const CRect all(0, 0, 80, 24);
+    auto count = [&](UINT index) { return CountColour(b->m_hWnd, all, b->Color(index)); };
+    b->SetStyle(COOL_STYLE_AUTOSHADES);
+    Paint(parent);
+    EXPECT_EQ(count(COOLCOLOR_LIGHT), 0);
+    EXPECT_EQ(count(COOLCOLOR_SHADOW), 0);
+    const int plain = count(COOLCOLOR_TEXT);
+    EXPECT_GT(plain, 10);
+    b->SetStyle(COOL_STYLE_AUTOSHADES | COOL_STYLE_EMBOSSED);
+    b->Invalidate();
+    Paint(parent);
+    EXPECT_GT(count(COOLCOLOR_LIGHT), 10);
+    EXPECT_GT(count(COOLCOLOR_SHADOW), 10);
+    // Focused: the hot colour, underlined.
+    b->SetStyle(COOL_STYLE_AUTOSHADES);
+    b->SetFocus();
+    Paint(parent);
+    EXPECT_EQ(count(COOLCOLOR_TEXT), 0);
+    EXPECT_GT(count(COOLCOLOR_TEXT_HOT), plain + 10);
+}
+
 TEST_F(ButtonTest, ZeroSizedAndVeryWideButtonsPaintWithoutHarm) {
     CCoolButton* none = Make(_T("x"), BS_PUSHBUTTON, 0, 0, 0, 0);
     CCoolButton* wide = Make(_T("wide"), BS_AUTOCHECKBOX, 0, 40, 30000, 20);

@@ -22,6 +22,8 @@ protected:
         auto* c = new CCoolComboBox;
         combos.emplace_back(c);
         EXPECT_TRUE(c->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | style, CRect(x, y, x + 120, y + 100), &parent, 300));
+        // A text colour whose hot shade is not white, the stock field's colour.
+        c->SetColor(COOLCOLOR_TEXT, RGB(60, 90, 120));
         for (int i = 0; i < items; ++i) c->AddString(i == 0 ? _T("First") : i == 1 ? _T("Second") : _T("Third"));
         return c;
     }
@@ -38,11 +40,17 @@ protected:
         c->GetClientRect(&r);
         return r;
     }
-    // Pixels a stock combo box would paint: the window, face and selection colours.
-    static int StockPixels(CWnd* c) {
-        return CountColour(c->m_hWnd, Client(c), ::GetSysColor(COLOR_WINDOW)) +
-               CountColour(c->m_hWnd, Client(c), ::GetSysColor(COLOR_BTNFACE)) +
-               CountColour(c->m_hWnd, Client(c), ::GetSysColor(COLOR_HIGHLIGHT));
+    // Pixels a stock combo box would paint: the window, face and selection colours (those that
+    // are not the skin's own, as the hot text is white like the window colour).
+    static int StockPixels(CCoolComboBox* c) {
+        int n = 0;
+        for (int colour : {COLOR_WINDOW, COLOR_BTNFACE, COLOR_HIGHLIGHT}) {
+            const COLORREF stock = ::GetSysColor(colour);
+            bool skin = false;
+            for (UINT i = 0; i < COOLCOLOR_COUNT; ++i) skin = skin || c->Color(i) == stock;
+            if (!skin) n += CountColour(c->m_hWnd, Client(c), stock);
+        }
+        return n;
     }
     std::vector<std::unique_ptr<CCoolComboBox>> combos;
 };
@@ -69,6 +77,7 @@ TEST_F(ComboTest, NormalAndPressedLooks) {
     pf::user::InjectMouseButton(VK_LBUTTON, true);
     Pump();
     EXPECT_TRUE(c->m_bPressed);
+    EXPECT_EQ(StockPixels(c), 0) << "the click";
     EXPECT_TRUE(Near(Pixel(c->m_hWnd, drop.x, drop.y), c->Color(COOLCOLOR_STATIC_BRIGHT)));
     EXPECT_EQ(Pixel(c->m_hWnd, 0, 0), c->Color(COOLCOLOR_STATIC_BRIGHT)) << "focused";
     pf::user::InjectMouseButton(VK_LBUTTON, false);

@@ -277,7 +277,7 @@ TEST_F(DialogTest, SkinPropagatesToEveryChildInOrderAndMessagesLeaveTheChildrenA
     EXPECT_FALSE(::GetUpdateRect(d->m_hWnd, &update, FALSE));
     // Bad pointers are answered 0; the background before the first paint is TRUE with NULL.
     for (UINT m : {WM_COOL_GETCOLOR, WM_COOL_SETLIGHTPOS, WM_COOL_GETSTYLE, WM_COOL_GETBKBITMAP, WM_COOL_GETBKRECT})
-        EXPECT_EQ(d->SendMessage(m, 0, 0), 0) << std::hex << m;
+        for (LPARAM bad : {LPARAM(0), LPARAM(8)}) EXPECT_EQ(d->SendMessage(m, 0, bad), 0) << std::hex << m;
     CBitmap* bk = reinterpret_cast<CBitmap*>(1);
     EXPECT_EQ(d->SendMessage(WM_COOL_GETBKBITMAP, 0, reinterpret_cast<LPARAM>(&bk)), 1);
     EXPECT_EQ(bk, nullptr);

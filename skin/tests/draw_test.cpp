@@ -192,6 +192,40 @@ TEST_F(DrawTest, DrawCopiesWholeStretchesAndFillsInZeroSizes) {
     EXPECT_EQ(target.dc.GetPixel(35, 5), RGB(1, 1, 1)) << "alpha 0 shows the background only";
 }
 
+TEST_F(DrawTest, APaintDcBracketsAPaintAndAWindowWithoutOneThrows) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ::DefWindowProc;
+    wc.lpszClassName = _T("PaintDcTest");
+    ASSERT_NE(::RegisterClass(&wc), 0);
+    HWND w = ::CreateWindowEx(0, _T("PaintDcTest"), _T(""), WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr,
+                              nullptr, nullptr);
+    CWnd window;
+    window.Attach(w);
+    {
+        CCoolPaintDC dc(&window);
+        EXPECT_EQ(dc.m_hWnd, w);
+        EXPECT_EQ(dc.m_ps.rcPaint.right, 40);
+        dc.FillSolidRect(0, 0, 40, 30, RGB(0, 0, 99));
+    }
+    RECT update;
+    EXPECT_FALSE(::GetUpdateRect(w, &update, FALSE)) << "validated";
+    EXPECT_EQ(CCoolDC::m_nInstances, 0);
+    window.Detach();
+    ::DestroyWindow(w);
+    CWnd gone;
+    gone.m_hWnd = w;  // a stale handle
+    bool thrown = false;
+    try {
+        CCoolPaintDC dc(&gone);
+    } catch (CResourceException* e) {
+        thrown = true;
+        e->Delete();
+    }
+    gone.m_hWnd = nullptr;
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(CCoolDC::m_nInstances, 0);
+}
+
 TEST_F(DrawTest, OnWindows98ABitmapIsParkedBetweenDraws) {
     pf::InjectVersionRecord(pf::KnownVersionRecord(u"98"));
     CoolForgetWindowsFamily();
