@@ -68,7 +68,7 @@ private:
 
 // A sheet of pages: modal (DoModal) or modeless (Create), bound to this object from its first
 // message. A modeless sheet that is not a wizard hides and disables its four standard buttons
-// and loses their band; every sheet is centred on its owner.
+// and loses their band, and closing it destroys it; every sheet is centred on its owner.
 class CPropertySheet : public CWnd {
     DECLARE_DYNAMIC(CPropertySheet)
 public:
@@ -120,6 +120,8 @@ protected:
     CString m_strCaption;
     DWORD m_dwStyle = 0, m_dwExStyle = 0;  // Create's
     LRESULT HandleInitDialog(WPARAM, LPARAM);
+    LRESULT HandleSysCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT HandleClose(WPARAM, LPARAM);
     // The pages' records, one after the other, as PropertySheet takes them.
     void BuildPropPageArray();
     DECLARE_MESSAGE_MAP()

@@ -12,6 +12,8 @@ IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
 
 BEGIN_MESSAGE_MAP(CPropertySheet, CWnd)
     ON_MESSAGE(WM_INITDIALOG, &CPropertySheet::HandleInitDialog)
+    ON_MESSAGE(WM_SYSCOMMAND, &CPropertySheet::HandleSysCommand)
+    ON_MESSAGE(WM_CLOSE, &CPropertySheet::HandleClose)
 END_MESSAGE_MAP()
 
 namespace {
@@ -172,6 +174,21 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CPropertySheet::HandleInitDialog(WPARAM, LPARAM) { return OnInitDialog(); }
+
+// Closing a modeless sheet (the close box, Alt+F4) destroys it; a modal one cancels.
+LRESULT CPropertySheet::HandleSysCommand(WPARAM wParam, LPARAM) {
+    if (m_bModeless && (wParam & 0xFFF0) == SC_CLOSE) {
+        SendMessage(WM_CLOSE);
+        return 0;
+    }
+    return Default();
+}
+
+LRESULT CPropertySheet::HandleClose(WPARAM, LPARAM) {
+    if (!m_bModeless) return Default();
+    DestroyWindow();
+    return 0;
+}
 
 BOOL CPropertySheet::OnInitDialog() {
     const BOOL result = BOOL(Default());

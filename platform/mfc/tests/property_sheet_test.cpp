@@ -110,6 +110,11 @@ TEST_F(PropertySheetTest, AModelessSheetKeepsItsStylesLosesItsButtonBandAndIsCen
     sheet.EndDialog(IDOK);  // a modeless sheet goes
     EXPECT_FALSE(::IsWindow(hWnd));
     EXPECT_EQ(sheet.m_hWnd, nullptr);
+    // So does one closed from its system menu.
+    ASSERT_TRUE(sheet.Create());
+    hWnd = sheet.m_hWnd;
+    ::SendMessage(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(::IsWindow(hWnd));
 }
 
 TEST_F(PropertySheetTest, TheFrameworkPageAnswersKillActiveItselfSoATabClickFollowsOnKillActive) {
@@ -167,7 +172,9 @@ TEST_F(PropertySheetTest, AModalSheetAppliesTheChangedPageOnOkAndCancelsOnEsc) {
 
     WhenModal([](HWND, pf::user::ModalKind) { pf::user::InjectKeyPress(VK_ESCAPE); });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
-    EXPECT_EQ(ModalLoops(), 2);
+    WhenModal([](HWND hWnd, pf::user::ModalKind) { ::PostMessage(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0); });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(ModalLoops(), 3);
     owner.DestroyWindow();
 }
 
