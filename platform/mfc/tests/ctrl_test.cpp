@@ -184,6 +184,20 @@ TEST_F(ControlTest, CommonControlCallsReachTheControls) {
     EXPECT_EQ(last, 7);
 }
 
+// The framework puts a control's own procedure back when the control goes; in the 8-bit build
+// through the 8-bit calls. The next control of the class still converts its texts.
+TEST_F(ControlTest, AControlMadeAfterAnotherWentStillConvertsItsText) {
+    for (UINT id = 20; id < 23; ++id) {
+        CButton button;
+        ASSERT_TRUE(button.Create(_T("Label"), WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 110, 40), &parent, id));
+        CString text;
+        button.GetWindowText(text);
+        EXPECT_EQ(text, CString(_T("Label"))) << id;
+        EXPECT_EQ(button.GetWindowTextLength(), 5) << id;
+        button.DestroyWindow();
+    }
+}
+
 // An owner-drawn combo box's items reach its MeasureItem and DrawItem through its parent's
 // reflection.
 class DrawnCombo : public CComboBox {

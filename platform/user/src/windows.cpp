@@ -513,9 +513,12 @@ LONG_PTR WindowWord(HWND hwnd, int index, const LONG_PTR* newValue, bool ansi) {
     case GWLP_WNDPROC: {
         LONG_PTR old = reinterpret_cast<LONG_PTR>(w->proc);
         if (newValue) {
+            // A procedure whose character set is known keeps it: a subclasser putting back the
+            // procedure it replaced (a W class procedure through SetWindowLongPtrA) must not turn
+            // that procedure into an 8-bit one for every window that uses it.
             w->proc = reinterpret_cast<WNDPROC>(*newValue);
-            w->unicode = !ansi;
-            NoteProcCharset(w->proc, !ansi);
+            w->unicode = ProcIsUnicode(w->proc, !ansi);
+            NoteProcCharset(w->proc, w->unicode);
         }
         return old;
     }
