@@ -133,6 +133,10 @@ private:
     HWND m_hWndLockout = nullptr;  // set while UpdateData runs
 };
 
+// The dialog procedure of the framework's dialogs (and property pages): WM_INITDIALOG calls the
+// bound CDialog's OnInitDialog; the rest is the dialog manager's default.
+INT_PTR AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The data exchange of one control: DDX_Control binds the object to the dialog's control nIDC
 // once (subclassing it: its messages then pass through the object's map; its class and styles stay
 // as they are); the others move a value between the control and a member in pDX's direction.

@@ -37,7 +37,12 @@ void CDataExchange::Fail() {
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
     if (rControl.m_hWnd) return;  // bound at the first exchange
     HWND control = pDX->PrepareCtrl(nIDC);
-    if (!rControl.SubclassWindow(control)) AfxThrowNotSupportedException();  // bound to another object already
+    // A control has one object: a second binding would leave the first one's handle dangling.
+    if (CWnd* bound = CWnd::FromHandlePermanent(control); bound && bound != &rControl) {
+        afx_detail::Trace(_T("Error: DDX_Control of a control that another object is bound to.\n"));
+        AfxThrowNotSupportedException();
+    }
+    if (!rControl.SubclassWindow(control)) AfxThrowNotSupportedException();
 }
 
 namespace {

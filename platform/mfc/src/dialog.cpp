@@ -12,8 +12,6 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
-namespace {
-
 // The dialog procedure of every framework dialog: WM_INITDIALOG goes to the object's
 // OnInitDialog; everything else has already passed through the object's message map (the
 // framework's window procedure comes first) and gets the dialog manager's default.
@@ -22,8 +20,6 @@ INT_PTR AfxDlgProc(HWND hWnd, UINT message, WPARAM, LPARAM) {
     CDialog* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(hWnd));
     return dialog ? dialog->OnInitDialog() : TRUE;
 }
-
-}  // namespace
 
 namespace afx_detail {
 

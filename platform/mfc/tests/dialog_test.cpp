@@ -234,6 +234,10 @@ TEST_F(DialogTest, ATemplateInMemoryRunsModalAndModeless) {
     AskDialog modeless;
     ASSERT_TRUE(modeless.CreateIndirect(copy));
     EXPECT_EQ(ItemText(modeless.m_hWnd, IDC_NAME), CString(_T("Ann")));  // OnInitDialog ran
+    modeless.SetWindowText(_T("Caption \u00e9"));  // text through the dialog's own procedure, in either build
+    CString caption;
+    modeless.GetWindowText(caption);
+    EXPECT_EQ(caption, CString(_T("Caption \u00e9")));
     EXPECT_TRUE(modeless.DestroyWindow());
     ::GlobalFree(copy);
 }
