@@ -51,6 +51,7 @@ public:
     ProbeButton answer;
     ProbeStatic frame;
     int quitAtInit = -1;    // >= 0: PostQuitMessage with it from OnInitDialog
+    int endAtInit = -1;     // >= 0: EndDialog with it from OnInitDialog
     bool endAtKick = false;  // the first WM_KICKIDLE ends the dialog with 100 + its idle count
     WPARAM kickFlag = 99;
 
@@ -66,6 +67,7 @@ public:
         for (LPCTSTR item : {_T("low"), _T("middle"), _T("high")}) SendDlgItemMessage(IDC_CHOICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         CDialog::OnInitDialog();
         if (quitAtInit >= 0) PostQuitMessage(quitAtInit);
+        if (endAtInit >= 0) EndDialog(endAtInit);
         return TRUE;
     }
     void OnAnswer() { EndDialog(42); }
@@ -125,6 +127,17 @@ TEST_F(DialogTest, QuitPostedFromOnInitDialogEndsTheLoopAndStaysForTheOuterLoop)
     MSG msg{};
     ASSERT_TRUE(::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, WPARAM(1));
+}
+
+TEST_F(DialogTest, EndDialogFromOnInitDialogEndsItBeforeItsLoopRuns) {
+    CWnd owner;
+    ASSERT_TRUE(MakeWindow(owner, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    AskDialog dialog(&owner);
+    dialog.endAtInit = 5;
+    EXPECT_EQ(dialog.DoModal(), 5);
+    EXPECT_EQ(ModalLoops(), 0);  // never shown, no loop
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    owner.DestroyWindow();
 }
 
 TEST_F(DialogTest, TheOwnerIsDisabledWhileTheDialogRunsAndEnabledAfter) {
