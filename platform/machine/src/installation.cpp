@@ -10,6 +10,7 @@ constexpr InstalledFile kInstallation[] = {
     {"libQV1724ht.so", u"C:\\WINDOWS\\system32\\drivers\\QV1724HT.SYS"},
     {"libQVKestruneht.so", u"C:\\Program Files\\Quorvane\\Kestrune\\QVKESTRUNEHT.DLL"},
     {"libQVAsioht.so", u"C:\\Program Files\\Quorvane\\Kestrune\\QVAsioht.dll"},
+    {"libKestruneAsioCpl.so", u"C:\\Program Files\\Quorvane\\Kestrune\\KestruneAsioCpl.exe", {u"KestruneAsioCpl.exe"}},
 };
 
 void SetString(HKEY key, const char16_t* name, const std::u16string& value) {

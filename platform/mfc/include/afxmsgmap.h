@@ -8,6 +8,9 @@
 #include "afx.h"
 #include "winuser.h"
 
+// Marks a message handler in a class declaration; it expands to nothing.
+#define afx_msg
+
 AFX_BEGIN_NAMESPACE
 
 class CCmdTarget;

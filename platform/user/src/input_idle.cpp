@@ -1,5 +1,7 @@
 // WaitForInputIdle: a program has finished its start (its windows created and painted) once one of
-// its threads waits for input with nothing left to retrieve, paint messages included.
+// its threads waits for input with nothing left to retrieve, paint messages included; anything
+// that arrives for one of its threads makes it busy again until that thread has taken it, so a
+// wait after injected input returns once the program has handled it.
 #include "pf/user_wait.h"
 #include "window_system.h"
 #include "winuser.h"
@@ -23,6 +25,11 @@ void NoteInputIdleLocked(bool idle) {
     KEVENT* event = IdleEventLocked(CurrentProcess());
     if (idle) KeSetEvent(event, 0, FALSE);
     else KeResetEvent(event);
+}
+
+void NoteInputArrivedLocked(DWORD processId) {
+    auto found = Sys().inputIdle.find(processId);
+    if (found != Sys().inputIdle.end()) KeResetEvent(found->second.get());
 }
 
 }  // namespace pf::user

@@ -164,9 +164,16 @@ Queue& QueueLocked(DWORD threadId) {
     return *queue;
 }
 
-Queue& CurrentQueueLocked() { return QueueLocked(CurrentThread()); }
+Queue& CurrentQueueLocked() {
+    Queue& queue = QueueLocked(CurrentThread());
+    queue.processId = CurrentProcess();
+    return queue;
+}
 
-void WakeQueueLocked(Queue& queue) { KeSetEvent(queue.wake.get(), 0, FALSE); }
+void WakeQueueLocked(Queue& queue) {
+    if (queue.processId) NoteInputArrivedLocked(queue.processId);
+    KeSetEvent(queue.wake.get(), 0, FALSE);
+}
 
 void WaitForQueue(Queue& queue, DWORD ms) {
     DISPATCHER_HEADER* header = &queue.wake->Header;

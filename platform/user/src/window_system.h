@@ -147,6 +147,7 @@ struct CaretState {
 
 struct Queue {
     DWORD threadId = 0;
+    DWORD processId = 0;  // the thread's process, once the thread has used its queue
     // Set whenever something arrives (auto-reset). A kernel object, not a handle: threads of every
     // process send and post to the queue, and a handle would name it in one process only.
     std::unique_ptr<KEVENT> wake;
@@ -299,6 +300,9 @@ void WakeQueueLocked(Queue& queue);
 // The calling thread's process waits for input with nothing to retrieve (true) or has taken a
 // message again (false).
 void NoteInputIdleLocked(bool idle);
+// Something arrived for a thread of `processId`: the process is no longer idle until it has
+// taken it.
+void NoteInputArrivedLocked(DWORD processId);
 bool IsTopLevelLocked(const Window* w);
 HWND TopLevelOfLocked(HWND hwnd);
 POINT ClientOriginOnScreenLocked(const Window* w);  // the client area's top-left on the screen

@@ -116,6 +116,7 @@ HWND CreateWindowInternal(const CreateRequest& request) {
     w->client = w->rect;
     w->threadId = CurrentThread();
     w->processId = CurrentProcess();
+    QueueLocked(w->threadId).processId = w->processId;
     w->instance = request.instance;
     sys.windows[w->hwnd] = window;
     InsertIntoParentLocked(WindowLocked(parent), w);

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include "winbase.h"
 #include "libloaderapi.h"
 #include "resourceapi.h"
 
@@ -18,6 +19,13 @@ using ImageFunction = const unsigned char* (*)(std::size_t* size);
 bool pf::ModuleResourceImage(HMODULE module, const BYTE** image, std::size_t* size) {
     *image = nullptr;
     *size = 0;
+    // No module is the process's program, as on Windows; outside a program's process (the machine's
+    // own threads) it is the host's executable.
+    if (!module) {
+        const DWORD error = GetLastError();
+        module = GetModuleHandleW(nullptr);
+        SetLastError(error);
+    }
     void* program = nullptr;
     void* dl = module ? pf::ModuleSystemHandle(module) : (program = dlopen(nullptr, RTLD_NOW));
     if (!dl) return false;
