@@ -122,7 +122,7 @@ void CCoolButton::OnPaint() {
     CDC* draw = &windowDC;
     CBitmap* oldBitmap = nullptr;
     const bool useMemory = type != BS_GROUPBOX;
-    if (useMemory && mem.CreateCompatibleDC(&windowDC) && m_pBmpPaint->Restore()) {
+    if (useMemory && m_pBmpPaint->Restore() && m_pBmpPaint->m_hObject && mem.CreateCompatibleDC(&windowDC)) {
         oldBitmap = mem.SelectObject(m_pBmpPaint);
         draw = &mem;
         if (m_pBmpParentBk && !(style & BS_FLAT)) {
@@ -147,7 +147,7 @@ void CCoolButton::OnPaint() {
     CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
     CFont* oldFont = font && font->m_hObject ? draw->SelectObject(font) : nullptr;
 
-    if (useMemory || draw == &windowDC) {
+    {
         switch (type) {
         case BS_PUSHBUTTON:
         case BS_DEFPUSHBUTTON:
