@@ -131,6 +131,14 @@ TEST_F(StaticTest, TextThatDoesNotFitScrollsWhileThePointerRests) {
     EXPECT_EQ(s->m_nScrollOffset, 3 * s->m_nScrollStep);
     using Texts = std::vector<std::pair<WPARAM, LPARAM>>;
     EXPECT_EQ(main.texts, (Texts{{200, 0}}));
+    // Once the text has passed, it re-enters from below.
+    bool reentered = false;
+    for (int tick = 0; tick < 60 && !reentered; ++tick) {
+        RunFor(100);
+        reentered = s->m_nScrollOffset < 0;
+    }
+    EXPECT_TRUE(reentered);
+    EXPECT_GE(s->m_nScrollOffset, -30);
     MoveAway();
     EXPECT_EQ(s->m_nScrollOffset, 0);
     EXPECT_EQ(s->m_nScrollTimer, 0u);
