@@ -1,8 +1,7 @@
 #include "asio_cpl_dlg.h"
 
-#include "CoolAddOn.h"
-#include "CoolDraw.h"
 #include "latency_text.h"
+#include "logo_bitmap.h"
 
 CASIOCplDlg::CASIOCplDlg(CWnd* pParent)
     : CCoolDialog(IDD, pParent), m_hIcon(nullptr), m_dwSizes{}, m_dwCurrentSize(0) {
@@ -79,37 +78,10 @@ void CASIOCplDlg::UpdateBufferSizeList() {
 void CASIOCplDlg::UpdateLogoBitmap() {
     m_stLogo.m_crTransparent = RGB(0, 0, 0);
     if (HBITMAP old = m_stLogo.GetBitmap()) ::DeleteObject(old);
-
-    CBitmap logo;
-    if (!logo.LoadBitmap(IDB_LOGO)) return;
-    BITMAP info{};
-    logo.GetBitmap(&info);
-    const CRect area(0, 0, info.bmWidth, info.bmHeight);
-
     CDC* window = GetDC();
-    CDC logoDC, fillDC;
-    logoDC.CreateCompatibleDC(window);
-    fillDC.CreateCompatibleDC(window);
-    CBitmap fill;
-    fill.CreateCompatibleBitmap(window, info.bmWidth, info.bmHeight);
+    HBITMAP logo = ComposeLogo(AfxGetResourceHandle(), IDB_LOGO, *this, window);
     ReleaseDC(window);
-
-    CBitmap* oldLogo = logoDC.SelectObject(&logo);
-    CBitmap* oldFill = fillDC.SelectObject(&fill);
-    if (m_dwFlags & COOL_FLAG_FLAT) {
-        fillDC.FillSolidRect(&area, m_crColors[COOLCOLOR_LIGHT]);
-    } else {
-        CCoolDC cool;
-        cool.Attach(fillDC.GetSafeHdc());
-        cool.PaintGradient(&area, CCoolAddOn::Shade(m_crColors[COOLCOLOR_LIGHT], 0.6f),
-                           CCoolAddOn::Shade(m_crColors[COOLCOLOR_LIGHT], 1.2f), nullptr, 0);
-        cool.Detach();
-    }
-    // The logo keeps its black and takes the fill where it is white.
-    logoDC.BitBlt(0, 0, info.bmWidth, info.bmHeight, &fillDC, 0, 0, SRCAND);
-    logoDC.SelectObject(oldLogo);
-    fillDC.SelectObject(oldFill);
-    m_stLogo.SetBitmap(HBITMAP(logo.Detach()));  // the static owns it now
+    if (logo) m_stLogo.SetBitmap(logo);  // the static owns it now
 }
 
 void CASIOCplDlg::OnPaint() {

@@ -71,6 +71,7 @@ struct PeriodState {
     std::vector<double> intervals;                   // reserved before the start
     std::vector<std::vector<std::uint32_t>> inputs;  // reserved before the start
     std::atomic<int> resetRequests{0};
+    std::atomic<double> firstResetAt{-1};
 };
 PeriodState* g_session = nullptr;
 
@@ -134,7 +135,7 @@ LONG AsioMessage(LONG selector, LONG value, void*, double*) {
     case kAsioResetRequest:
         // Not from inside a callback: the host's own thread stops and recreates its buffers.
         if (!g_session) return 1;
-        ++g_session->resetRequests;
+        if (g_session->resetRequests++ == 0) g_session->firstResetAt = MachineSeconds();
         if (g_session->reset) SetEvent(g_session->reset);
         return 1;
     case kAsioLatenciesChanged: return 1;
@@ -327,6 +328,7 @@ bool Host::Play() {
     report_.callbackIntervals = std::move(period_.intervals);
     report_.inputs = std::move(period_.inputs);
     report_.resetRequests = period_.resetRequests;
+    report_.firstResetAt = period_.firstResetAt;
     if (report_.periods > 0) report_.cpuSecondsPerPeriod = cpu / double(report_.periods);
     if (!finished)
         return Fail("the buffer switches stopped after " + std::to_string(report_.periods) + " of " +

@@ -52,6 +52,8 @@ struct AsioSessionReport {
     // and plays the rest of its time at that size. `bufferSize` is the last of them.
     std::vector<long> bufferSizes;
     long controlPanelResult = 0;  // what controlPanel answered, when it was opened
+    // When the first reset request came, in seconds of the machine's performance counter; -1: none.
+    double firstResetAt = -1;
     // Per input channel, the samples the host got, in order (at most 2^22, about 87 s at 48 kHz).
     std::vector<std::vector<std::uint32_t>> inputs;
 };

@@ -14,6 +14,7 @@
 #include "pf/portcls_state.h"
 #include "program_report.h"
 #include "wave_playback.h"
+#include "windows.h"
 
 namespace {
 
@@ -25,6 +26,19 @@ const char* EditionName(USHORT edition) {
     default: return "unknown edition";
     }
 }
+
+// The ASIO session on a thread of its own, so that programs start while it plays.
+struct AsioSessionThread {
+    pf::Machine* machine;
+    AsioSessionOptions options;
+    bool ok = false;
+    static DWORD WINAPI Run(LPVOID self) {
+        auto& s = *static_cast<AsioSessionThread*>(self);
+        s.ok = RunAndReportAsioSession(*s.machine, s.options);
+        return 0;
+    }
+};
+constexpr DWORD kSessionLead = 500;  // ms of machine time the session plays before programs start
 
 }  // namespace
 
@@ -77,11 +91,22 @@ int main(int argc, char** argv) {
                     modulePath.filename().string().c_str());
     }
     std::printf("Installed %zu of the product's %zu files\n", pf::Install(machine), pf::InstallationTable().size());
-    // The programs run beside the sessions: a control panel started here sees them play.
-    StartPrograms(machine, options.starts, options.screenshots);
+    // The programs start while the ASIO session plays: a control panel started here sees it play,
+    // and its screenshot shows it over the running session.
     const bool withCards = driverLoaded && !options.machine.cards.empty();
     options.asio.wavFolder = folder;
-    if (options.asioSession && withCards && !RunAndReportAsioSession(machine, options.asio)) exitCode = 1;
+    AsioSessionThread session{&machine, options.asio};
+    HANDLE sessionThread = nullptr;
+    if (options.asioSession && withCards) {
+        sessionThread = CreateThread(nullptr, 0, AsioSessionThread::Run, &session, 0, nullptr);
+        if (!options.starts.empty()) Sleep(kSessionLead);
+    }
+    StartPrograms(machine, options.starts, options.screenshots);
+    if (sessionThread) {
+        WaitForSingleObject(sessionThread, INFINITE);
+        CloseHandle(sessionThread);
+        if (!session.ok) exitCode = 1;
+    }
     if (options.wavePlayback && withCards &&
         !RunAndReportWavePlayback(machine, {options.asio.seconds, unsigned(options.asio.sampleRate), folder}))
         exitCode = 1;

@@ -58,8 +58,9 @@ survive from one run to the next; a registry file that does not load is kept asi
 "registry.reg.bad" and the machine boots with a fresh registry. A folder that cannot be used, or a
 registry that cannot be saved, ends the run with an error (exit code 2 and 1). The product's files
 are installed on the machine's C: drive as its setup installs them, the user logs on (the Run
-entries of the registry start), the programs of --start start and run beside the ASIO session,
-and the report ends with every process that ran on the machine and its exit code.
+entries of the registry start), the programs of --start start half a second into the ASIO session
+and run beside it, and the report ends with every process that ran on the machine and its exit
+code.
 
 Usage: kestrune-pc [options]
 
@@ -100,13 +101,14 @@ Options:
                    reads it (a quoted path, or an unquoted one tried prefix by prefix);
                    a bare program name that is not found so starts as the Run box starts
                    it, through the App Paths of the installed programs (--start
-                   KestruneAsioCpl.exe). May be given more than once. The programs run
-                   beside the ASIO session; the machine then waits for them to end (at
+                   KestruneAsioCpl.exe). May be given more than once. The programs start
+                   while the ASIO session plays; the machine then waits for them to end (at
                    most --seconds of machine time) and carries out a logoff, restart or
                    shutdown one of them asks for.
   --screenshot DIR save a PNG of the screen in DIR once each program of --start has
                    shown itself (waits for input with its windows painted):
-                   screen-1-PROGRAM.png and so on.
+                   screen-1-PROGRAM.png and so on, and its window alone as
+                   window-1-PROGRAM.png.
   --help           show this text.
 )";
 }

@@ -85,6 +85,25 @@ void SaveScreenshot(HANDLE process, const std::string& program, const std::files
     pf::user::ComposeScreen();
     if (pf::user::SaveScreenPng(file.string().c_str())) std::printf("  screenshot %s\n", file.string().c_str());
     else std::printf("  no screenshot: %s cannot be written\n", file.string().c_str());
+    // And the program's own window alone.
+    struct Search {
+        DWORD processId;
+        HWND found;
+    } search{GetProcessId(process), nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(param);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner != s.processId || !IsWindowVisible(hwnd)) return TRUE;
+            s.found = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return;
+    const auto windowFile = folder / ("window-" + std::to_string(number) + "-" + (name.empty() ? "program" : name) + ".png");
+    if (pf::user::SaveWindowPng(search.found, windowFile.string().c_str()))
+        std::printf("  screenshot %s\n", windowFile.string().c_str());
 }
 
 }  // namespace

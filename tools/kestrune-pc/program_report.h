@@ -13,7 +13,8 @@ const char* SystemName(pf::WindowsVersion windows);
 // Logs the user on and starts `starts`. A command whose program is not found as Windows reads a
 // command line, and that names no folder, starts as the Run box starts it: through the shell and
 // its App Paths. With a `screenshots` folder, the screen is saved there as a PNG once each program
-// waits for input with everything painted ("screen-1-KestruneAsioCpl.png" and so on).
+// waits for input with everything painted ("screen-1-KestruneAsioCpl.png" and so on), and its
+// first visible window alone ("window-1-KestruneAsioCpl.png").
 void StartPrograms(pf::Machine& machine, const std::vector<std::string>& starts,
                    const std::filesystem::path& screenshots);
 // Waits, at most `seconds` of machine time, until the programs have ended, carrying out the end of
