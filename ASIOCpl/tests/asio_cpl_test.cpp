@@ -194,6 +194,52 @@ TEST_F(AsioCplTest, TwoPanelsAtOnceBothShowTheDriversTruth) {
     EXPECT_EQ(Finish(both[ended]), 0u);
 }
 
+// The card's devices go while the panel is open: a pick still reaches the driver (its ASIO sizes
+// are the driver's own, not a card's), the panel stays responsive and ends with OK.
+TEST_F(AsioCplTest, WhenTheCardGoesWhileItIsOpenThePanelStaysResponsiveAndEnds) {
+    HANDLE process = Start(u"-ASIO");
+    HWND panel = Panel(process);
+    ASSERT_NE(panel, nullptr);
+    HWND combo = GetDlgItem(panel, IDC_BUFFERSIZE);
+    const std::vector<std::string> before = Items(combo);
+    ASSERT_GT(before.size(), 1u);
+    machine.RemoveCardDevices();
+    Pick(process, combo, 0);
+    const std::vector<std::string> after = Items(combo);
+    EXPECT_TRUE(after.empty() || after == before);
+    ClickCentre(GetDlgItem(panel, IDOK));
+    EXPECT_EQ(Finish(process), 0u);
+}
+
+// The skin is there: the dialog, the group, the list and the button show the skin's colours, not
+// the stock controls' face colour, and the logo's lettering lets the dialog show through.
+TEST_F(AsioCplTest, TheDialogShowsTheSkinNotTheStockLook) {
+    HANDLE process = Start(u"-ASIO");
+    HWND panel = Panel(process);
+    ASSERT_NE(panel, nullptr);
+    const COLORREF stock = GetSysColor(COLOR_BTNFACE);
+    const COLORREF white = RGB(255, 255, 255);
+    auto inside = [&](int id, int x, int y) {
+        RECT r;
+        GetWindowRect(GetDlgItem(panel, id), &r);
+        POINT p{r.left + x, r.top + y};
+        ScreenToClient(panel, &p);
+        return pf::user::WindowPixel(panel, p.x, p.y);
+    };
+    for (COLORREF c : {pf::user::WindowPixel(panel, 3, 3), inside(IDC_GROUP, 30, 60), inside(IDOK, 4, 8),
+                       inside(IDC_BUFFERSIZE, 4, 4), inside(IDC_LATENCY, 3, 80)}) {
+        EXPECT_NE(c, stock);
+        EXPECT_NE(c, white);
+        EXPECT_NE(c, CLR_INVALID);
+    }
+    // Behind the K of the logo (black in the bitmap) the dialog's own background shows; beside it
+    // the logo's light fill, which differs.
+    EXPECT_NE(inside(IDC_LOGO, 11, 4), RGB(0, 0, 0));
+    EXPECT_NE(inside(IDC_LOGO, 11, 4), inside(IDC_LOGO, 2, 2));
+    ClickCentre(GetDlgItem(panel, IDOK));
+    EXPECT_EQ(Finish(process), 0u);
+}
+
 class AsioCplWithoutCardTest : public AsioCplTest {
 protected:
     AsioCplWithoutCardTest() : AsioCplTest(0) {}
