@@ -28,8 +28,11 @@ struct DeviceInfoSet {
     static constexpr DWORD kMarker = 0x53444953;  // "SIDS"
     DWORD marker = kMarker;
     std::vector<std::u16string> devices;
+    std::vector<GUID> deviceClasses;  // of the devices a device-node listing found
     std::vector<InterfaceEntry> interfaces;
 };
+
+constexpr char16_t kEnum[] = u"SYSTEM\\CurrentControlSet\\Enum";
 
 DeviceInfoSet* SetOf(HDEVINFO handle) {
     auto* set = static_cast<DeviceInfoSet*>(handle);
@@ -131,18 +134,90 @@ void ListClass(DeviceInfoSet& set, HKEY classes, const std::u16string& classKey,
     RegCloseKey(classHandle);
 }
 
+// The device nodes of a setup class (every class with null) below Enum\<enumerator>\<device>\<n>.
+void ListNodes(DeviceInfoSet& set, const GUID* classGuid, PCWSTR enumerator, bool presentOnly) {
+    HKEY root = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEnum, 0, KEY_READ, &root) != ERROR_SUCCESS) return;
+    for (const std::u16string& bus : SubKeys(root)) {
+        if (enumerator && *enumerator && pf::Lower(bus) != pf::Lower(enumerator)) continue;
+        HKEY busKey = nullptr;
+        if (RegOpenKeyExW(root, bus.c_str(), 0, KEY_READ, &busKey) != ERROR_SUCCESS) continue;
+        for (const std::u16string& device : SubKeys(busKey)) {
+            HKEY deviceKey = nullptr;
+            if (RegOpenKeyExW(busKey, device.c_str(), 0, KEY_READ, &deviceKey) != ERROR_SUCCESS) continue;
+            for (const std::u16string& number : SubKeys(deviceKey)) {
+                GUID nodeClass{};
+                const std::u16string classText = StringValue(deviceKey, number.c_str(), u"ClassGUID");
+                if (!ParseGuid(classText, &nodeClass)) continue;
+                if (classGuid && nodeClass != *classGuid) continue;
+                if (presentOnly) {
+                    HKEY control = nullptr;
+                    if (RegOpenKeyExW(deviceKey, (number + u"\\Control").c_str(), 0, KEY_READ, &control) != ERROR_SUCCESS)
+                        continue;
+                    RegCloseKey(control);
+                }
+                set.devices.push_back(bus + u"\\" + device + u"\\" + number);
+                set.deviceClasses.push_back(nodeClass);
+            }
+            RegCloseKey(deviceKey);
+        }
+        RegCloseKey(busKey);
+    }
+    RegCloseKey(root);
+}
+
+const std::u16string* DeviceOf(DeviceInfoSet* set, PSP_DEVINFO_DATA data) {
+    if (!data || data->cbSize != sizeof *data) return nullptr;
+    if (data->Reserved == 0 || data->Reserved > set->devices.size()) return nullptr;
+    return &set->devices[data->Reserved - 1];
+}
+
+// The key a device's DIREG_DEV or DIREG_DRV names, relative to HKLM.
+bool DevRegKeyPath(const std::u16string& instance, DWORD scope, DWORD profile, DWORD keyType, std::u16string* path) {
+    if (scope != DICS_FLAG_GLOBAL && scope != DICS_FLAG_CONFIGSPECIFIC) return Fail(ERROR_INVALID_FLAGS);
+    if (keyType != DIREG_DEV && keyType != DIREG_DRV) return Fail(ERROR_INVALID_FLAGS);
+    if (scope == DICS_FLAG_CONFIGSPECIFIC && profile != 0) return Fail(ERROR_INVALID_HWPROFILE);
+    std::u16string base = scope == DICS_FLAG_GLOBAL ? u"" : u"SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\";
+    if (keyType == DIREG_DEV) {
+        *path = base + kEnum + u"\\" + instance + (scope == DICS_FLAG_GLOBAL ? u"\\Device Parameters" : u"");
+        return TRUE;
+    }
+    const std::u16string driver = StringValue(HKEY_LOCAL_MACHINE, (std::u16string(kEnum) + u"\\" + instance).c_str(), u"Driver");
+    if (driver.empty()) return Fail(ERROR_KEY_DOES_NOT_EXIST);
+    *path = base + u"SYSTEM\\CurrentControlSet\\Control\\Class\\" + driver;
+    return TRUE;
+}
+
+HKEY DevRegKey(HDEVINFO handle, PSP_DEVINFO_DATA data, DWORD scope, DWORD profile, DWORD keyType, REGSAM access, bool create) {
+    DeviceInfoSet* set = SetOf(handle);
+    if (!set) return Fail(ERROR_INVALID_HANDLE), HKEY(INVALID_HANDLE_VALUE);
+    const std::u16string* instance = DeviceOf(set, data);
+    if (!instance) return Fail(ERROR_INVALID_PARAMETER), HKEY(INVALID_HANDLE_VALUE);
+    std::u16string path;
+    if (!DevRegKeyPath(*instance, scope, profile, keyType, &path)) return HKEY(INVALID_HANDLE_VALUE);
+    HKEY key = nullptr;
+    const LONG error = create ? RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, access, nullptr, &key, nullptr)
+                              : RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key);
+    if (error != ERROR_SUCCESS) {
+        Fail(error == ERROR_FILE_NOT_FOUND ? DWORD(ERROR_KEY_DOES_NOT_EXIST) : DWORD(error));
+        return HKEY(INVALID_HANDLE_VALUE);
+    }
+    return key;
+}
+
 }  // namespace
 
 HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, PCWSTR enumerator, HWND, DWORD flags) {
-    if (!(flags & DIGCF_DEVICEINTERFACE)) {
-        SetLastError(ERROR_INVALID_FLAGS);
-        return INVALID_HANDLE_VALUE;
-    }
     if (!classGuid && !(flags & DIGCF_ALLCLASSES)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
     auto* set = new DeviceInfoSet;
+    if (!(flags & DIGCF_DEVICEINTERFACE)) {
+        ListNodes(*set, (flags & DIGCF_ALLCLASSES) ? nullptr : classGuid, enumerator, (flags & DIGCF_PRESENT) != 0);
+        SetLastError(ERROR_SUCCESS);
+        return set;
+    }
     HKEY classes = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClasses, 0, KEY_READ, &classes) == ERROR_SUCCESS) {
         const bool presentOnly = (flags & DIGCF_PRESENT) != 0;
@@ -206,4 +281,65 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO handle, PSP_DEVICE_INTERFACE_DATA
     if (!detail || size < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(detail->DevicePath, entry.path.c_str(), (entry.path.size() + 1) * sizeof(WCHAR));
     return TRUE;
+}
+
+BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, PSP_DEVINFO_DATA data) {
+    DeviceInfoSet* set = SetOf(handle);
+    if (!set) return Fail(ERROR_INVALID_HANDLE);
+    if (!data) return Fail(ERROR_INVALID_PARAMETER);
+    if (data->cbSize != sizeof *data) return Fail(ERROR_INVALID_USER_BUFFER);
+    if (index >= set->devices.size()) return Fail(ERROR_NO_MORE_ITEMS);
+    data->ClassGuid = index < set->deviceClasses.size() ? set->deviceClasses[index] : GUID{};
+    data->DevInst = index;
+    data->Reserved = ULONG_PTR(index + 1);
+    return TRUE;
+}
+
+BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO handle, PSP_DEVINFO_DATA data, DWORD property, PDWORD type, PBYTE buffer,
+                                       DWORD size, PDWORD required) {
+    DeviceInfoSet* set = SetOf(handle);
+    if (!set) return Fail(ERROR_INVALID_HANDLE);
+    const std::u16string* instance = DeviceOf(set, data);
+    if (!instance) return Fail(ERROR_INVALID_PARAMETER);
+    static const struct {
+        DWORD property;
+        const char16_t* value;
+    } kProperties[] = {
+        {SPDRP_DEVICEDESC, u"DeviceDesc"}, {SPDRP_HARDWAREID, u"HardwareID"}, {SPDRP_COMPATIBLEIDS, u"CompatibleIDs"},
+        {SPDRP_SERVICE, u"Service"},       {SPDRP_CLASS, u"Class"},           {SPDRP_CLASSGUID, u"ClassGUID"},
+        {SPDRP_DRIVER, u"Driver"},         {SPDRP_MFG, u"Mfg"},               {SPDRP_FRIENDLYNAME, u"FriendlyName"},
+    };
+    const char16_t* name = nullptr;
+    for (const auto& p : kProperties)
+        if (p.property == property) name = p.value;
+    if (!name) return Fail(ERROR_INVALID_REG_PROPERTY);
+    if (!buffer && size) return Fail(ERROR_INVALID_USER_BUFFER);
+    HKEY node = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (std::u16string(kEnum) + u"\\" + *instance).c_str(), 0, KEY_READ, &node) !=
+        ERROR_SUCCESS)
+        return Fail(ERROR_NO_SUCH_DEVINST);
+    DWORD valueType = 0, bytes = 0;
+    LONG error = RegQueryValueExW(node, name, nullptr, &valueType, nullptr, &bytes);
+    if (error != ERROR_SUCCESS) {
+        RegCloseKey(node);
+        return Fail(ERROR_INVALID_DATA);
+    }
+    if (required) *required = bytes;
+    if (type) *type = valueType;
+    if (!buffer || size < bytes) {
+        RegCloseKey(node);
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    DWORD got = size;
+    error = RegQueryValueExW(node, name, nullptr, &valueType, buffer, &got);
+    RegCloseKey(node);
+    return error == ERROR_SUCCESS ? TRUE : Fail(DWORD(error));
+}
+
+HKEY SetupDiOpenDevRegKey(HDEVINFO handle, PSP_DEVINFO_DATA data, DWORD scope, DWORD profile, DWORD keyType, REGSAM access) {
+    return DevRegKey(handle, data, scope, profile, keyType, access, false);
+}
+
+HKEY SetupDiCreateDevRegKeyW(HDEVINFO handle, PSP_DEVINFO_DATA data, DWORD scope, DWORD profile, DWORD keyType, PVOID, PCWSTR) {
+    return DevRegKey(handle, data, scope, profile, keyType, KEY_ALL_ACCESS, true);
 }

@@ -1,0 +1,21 @@
+// The Plug and Play manager's record of the cards as SetupAPI reads it: each slot's device node
+// under HKLM\SYSTEM\CurrentControlSet\Enum\PCI\VEN_1412&DEV_1724\<nnnn> with its hardware ids
+// (with the card's subsystem id), setup class and driver key, and a volatile "Control" key that is
+// there while the card is in its slot.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pf {
+
+class RegistryHive;
+
+// The media setup class ("MEDIA").
+inline constexpr char16_t kMediaClassGuid[] = u"{4d36e96c-e325-11ce-bfc1-08002be10318}";
+
+void WriteCardDeviceNode(RegistryHive& hive, std::size_t slot, std::uint16_t subsystemId, std::uint16_t subsystemVendorId);
+// The card left its slot: the node stays (as Windows keeps it), no longer present.
+void MarkCardDeviceNodeGone(RegistryHive& hive, std::size_t slot);
+
+}  // namespace pf
