@@ -14,6 +14,7 @@
 #include "pf/user_input.h"
 #include "pf/user_screen.h"
 #include "resource.h"
+#include "testsupport/program_runs.h"
 #include "windows.h"
 #include "winuser.h"
 
@@ -71,19 +72,11 @@ protected:
     }
 
     static HANDLE Start(const std::u16string& arguments) {
-        std::u16string line = u"\"" + std::u16string(kPanel) + u"\" " + arguments;
-        PROCESS_INFORMATION info{};
-        EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
-        CloseHandle(info.hThread);
-        return info.hProcess;
+        HANDLE process = testsupport::StartProgram(kPanel, arguments);
+        EXPECT_NE(process, nullptr);
+        return process;
     }
-    static DWORD Finish(HANDLE process) {
-        EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
-        DWORD code = STILL_ACTIVE;
-        GetExitCodeProcess(process, &code);
-        CloseHandle(process);
-        return code;
-    }
+    static DWORD Finish(HANDLE process) { return testsupport::FinishProgram(process, 20000); }
     // The panel's dialog once its program waits for input with everything painted.
     static HWND Panel(HANDLE process) {
         EXPECT_EQ(WaitForInputIdle(process, 20000), 0u);

@@ -14,6 +14,7 @@
 #include "pf/shutdown.h"
 #include "registry_hive.h"
 #include "shellapi.h"
+#include "testsupport/program_runs.h"
 #include "testsupport/test_program.h"
 #include "windows.h"
 #include "securitybaseapi.h"
@@ -42,19 +43,11 @@ protected:
     void SetUp() override { ASSERT_TRUE(machine.InstallModuleFile(testsupport::kTestProgramModule, kProgram)); }
 
     static HANDLE Start(const std::u16string& steps) {
-        std::u16string line = u"\"" + std::u16string(kProgram) + u"\" " + steps;
-        PROCESS_INFORMATION info{};
-        EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
-        CloseHandle(info.hThread);
-        return info.hProcess;
+        HANDLE process = testsupport::StartProgram(kProgram, steps);
+        EXPECT_NE(process, nullptr);
+        return process;
     }
-    static DWORD Finish(HANDLE process) {
-        WaitForSingleObject(process, INFINITE);
-        DWORD code = 0;
-        GetExitCodeProcess(process, &code);
-        CloseHandle(process);
-        return code;
-    }
+    static DWORD Finish(HANDLE process) { return testsupport::FinishProgram(process); }
     static void SetRun(HKEY root, const char16_t* name, const std::u16string& command) {
         HKEY key = nullptr;
         RegCreateKeyExW(root, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0, KEY_ALL_ACCESS,
