@@ -89,8 +89,18 @@ int StringFromGUID2(REFGUID rguid, LPWSTR lpsz, int cchMax);
 
 #define COINIT_APARTMENTTHREADED 0x2
 #define COINIT_MULTITHREADED 0x0
+#define COINIT_DISABLE_OLE1DDE 0x4
+#define COINIT_SPEED_OVER_MEMORY 0x8
+// CoInitializeEx on a thread already in an apartment of the other kind.
+#define RPC_E_CHANGED_MODE HRESULT(0x80010106u)
 
 namespace pf {
+// The apartment the calling thread is in (single-threaded: CoInitialize or
+// COINIT_APARTMENTTHREADED; the process's multithreaded one: COINIT_MULTITHREADED).
+enum class ComApartment { None, SingleThreaded, MultiThreaded };
+ComApartment ComThreadApartment();
+// The CoUninitialize calls that had no initialisation to balance on their thread.
+std::size_t ComUnbalancedUninitializeCount();
 // The in-process servers COM holds loaded now (for tests of the unload rules).
 std::size_t ComLoadedServerCount();
 }  // namespace pf

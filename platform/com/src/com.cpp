@@ -21,7 +21,11 @@ struct Server {
 std::mutex g_lock;
 std::vector<Server> g_servers;  // each loaded once by COM, freed by CoFreeUnusedLibraries
 LONG g_processInits = 0;
+std::size_t g_unbalancedUninits = 0;
+// The thread's apartment: entered by its first successful initialisation, left by the
+// CoUninitialize that balances the last one.
 thread_local LONG t_threadInits = 0;
+thread_local pf::ComApartment t_apartment = pf::ComApartment::None;
 
 // The InprocServer32 default value of the class, or empty when the class is not registered.
 std::u16string InprocServerPath(REFCLSID clsid) {
@@ -70,9 +74,16 @@ int HexDigit(WCHAR c) {
 
 HRESULT CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
 
-HRESULT CoInitializeEx(LPVOID, DWORD) {
+HRESULT CoInitializeEx(LPVOID, DWORD coInit) {
+    if (coInit & ~DWORD(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE | COINIT_SPEED_OVER_MEMORY)) return E_INVALIDARG;
+    const pf::ComApartment wanted =
+        (coInit & COINIT_APARTMENTTHREADED) ? pf::ComApartment::SingleThreaded : pf::ComApartment::MultiThreaded;
     std::lock_guard lk(g_lock);
+    // A thread stays in the apartment it entered first: another model is refused and not counted,
+    // so the caller must not balance it with CoUninitialize.
+    if (t_threadInits > 0 && t_apartment != wanted) return RPC_E_CHANGED_MODE;
     ++g_processInits;
+    t_apartment = wanted;
     return t_threadInits++ == 0 ? S_OK : S_FALSE;
 }
 
@@ -80,8 +91,11 @@ void CoUninitialize() {
     bool last = false;
     {
         std::lock_guard lk(g_lock);
-        if (t_threadInits == 0) return;
-        --t_threadInits;
+        if (t_threadInits == 0) {
+            ++g_unbalancedUninits;  // more CoUninitialize than successful initialisations
+            return;
+        }
+        if (--t_threadInits == 0) t_apartment = pf::ComApartment::None;
         last = --g_processInits == 0;
     }
     if (last) CoFreeUnusedLibraries();
@@ -190,3 +204,10 @@ std::size_t ComLoadedServerCount() {
     return g_servers.size();
 }
 }  // namespace pf
+
+pf::ComApartment pf::ComThreadApartment() { return t_apartment; }
+
+std::size_t pf::ComUnbalancedUninitializeCount() {
+    std::lock_guard lk(g_lock);
+    return g_unbalancedUninits;
+}

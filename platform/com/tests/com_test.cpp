@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "objbase.h"
 #include "pf/asio_install.h"
@@ -32,6 +33,57 @@ protected:
     void TearDown() override { CoUninitialize(); }
     pf::Machine machine{{}};
 };
+
+// Each step on its thread: the call and what it answers, then the apartment the thread is in.
+struct ApartmentStep {
+    enum Call { Sta, Mta, Ex, Uninit } call;
+    DWORD coInit;  // for Ex
+    HRESULT result;
+    pf::ComApartment after;
+};
+
+void RunSteps(const std::vector<ApartmentStep>& steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ApartmentStep& s = steps[i];
+        HRESULT hr = S_OK;
+        switch (s.call) {
+        case ApartmentStep::Sta: hr = CoInitialize(nullptr); break;
+        case ApartmentStep::Mta: hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED); break;
+        case ApartmentStep::Ex: hr = CoInitializeEx(nullptr, s.coInit); break;
+        case ApartmentStep::Uninit: CoUninitialize(); break;
+        }
+        EXPECT_EQ(hr, s.result);
+        EXPECT_EQ(pf::ComThreadApartment(), s.after);
+    }
+}
+
+TEST_F(ComTest, EachThreadStaysInTheApartmentItEnteredFirstUntilBalanced) {
+    using A = pf::ComApartment;
+    using S = ApartmentStep;
+    const std::size_t unbalancedBefore = pf::ComUnbalancedUninitializeCount();
+    // The test's thread is single-threaded since SetUp.
+    RunSteps({{S::Mta, 0, RPC_E_CHANGED_MODE, A::SingleThreaded},
+              {S::Ex, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE, S_FALSE, A::SingleThreaded},
+              {S::Uninit, 0, S_OK, A::SingleThreaded}});
+    std::thread worker([] {
+        RunSteps({{S::Ex, 0x100, E_INVALIDARG, A::None},
+                  {S::Mta, 0, S_OK, A::MultiThreaded},
+                  {S::Mta, 0, S_FALSE, A::MultiThreaded},
+                  {S::Sta, 0, RPC_E_CHANGED_MODE, A::MultiThreaded},
+                  {S::Uninit, 0, S_OK, A::MultiThreaded},
+                  {S::Uninit, 0, S_OK, A::None},
+                  {S::Sta, 0, S_OK, A::SingleThreaded},  // a thread that left may enter another kind
+                  {S::Uninit, 0, S_OK, A::None},
+                  {S::Uninit, 0, S_OK, A::None}});  // one too many
+        void* object = nullptr;
+        EXPECT_EQ(CoCreateInstance(CLSID_PfComTestObject, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+                  CO_E_NOTINITIALIZED);
+    });
+    worker.join();
+    EXPECT_EQ(pf::ComUnbalancedUninitializeCount(), unbalancedBefore + 1);
+    EXPECT_EQ(pf::ComThreadApartment(), pf::ComApartment::SingleThreaded);
+}
 
 TEST_F(ComTest, ClassIdStringsRoundTrip) {
     WCHAR text[39];
