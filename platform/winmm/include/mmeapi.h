@@ -348,3 +348,49 @@ using MIXERLINE = MIXERLINEW;
 using MIXERCONTROL = MIXERCONTROLW;
 using MIXERLINECONTROLS = MIXERLINECONTROLSW;
 using MIXERCONTROLDETAILS_LISTTEXT = MIXERCONTROLDETAILS_LISTTEXTW;
+
+// --- Waveform audio devices: one wave-out and one wave-in device per card ---
+#define WAVE_MAPPER UINT_PTR(-1)
+#define WAVECAPS_PITCH 0x0001
+#define WAVECAPS_PLAYBACKRATE 0x0002
+#define WAVECAPS_VOLUME 0x0004
+#define WAVECAPS_LRVOLUME 0x0008
+#define WAVECAPS_SYNC 0x0010
+#define WAVECAPS_SAMPLEACCURATE 0x0020
+// dwFormats bits: 11.025, 22.05, 44.1 and 96 kHz, mono and stereo, 8 and 16 bits.
+#define WAVE_FORMAT_1M08 0x00000001
+#define WAVE_FORMAT_1S16 0x00000008
+#define WAVE_FORMAT_4S16 0x00000800
+#define WAVE_FORMAT_48M08 0x00001000
+#define WAVE_FORMAT_48S16 0x00008000
+#define WAVE_FORMAT_96S16 0x00080000
+
+struct WAVEOUTCAPSW {
+    WORD wMid;
+    WORD wPid;
+    MMVERSION vDriverVersion;
+    WCHAR szPname[MAXPNAMELEN];
+    DWORD dwFormats;
+    WORD wChannels;
+    WORD wReserved1;
+    DWORD dwSupport;
+};
+struct WAVEINCAPSW {
+    WORD wMid;
+    WORD wPid;
+    MMVERSION vDriverVersion;
+    WCHAR szPname[MAXPNAMELEN];
+    DWORD dwFormats;
+    WORD wChannels;
+    WORD wReserved1;
+};
+
+UINT waveOutGetNumDevs();
+// Copies min(cbwoc, sizeof) bytes; WAVE_MAPPER is the sound mapper.
+MMRESULT waveOutGetDevCapsW(UINT_PTR uDeviceID, WAVEOUTCAPSW* pwoc, UINT cbwoc);
+UINT waveInGetNumDevs();
+MMRESULT waveInGetDevCapsW(UINT_PTR uDeviceID, WAVEINCAPSW* pwic, UINT cbwic);
+#define waveOutGetDevCaps waveOutGetDevCapsW
+#define waveInGetDevCaps waveInGetDevCapsW
+using WAVEOUTCAPS = WAVEOUTCAPSW;
+using WAVEINCAPS = WAVEINCAPSW;
