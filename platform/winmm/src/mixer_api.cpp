@@ -27,6 +27,7 @@ struct MixerHandle {
 };
 
 std::recursive_mutex g_lock;
+UINT g_openFailure = MMSYSERR_NOERROR;
 std::vector<MixerHandle*>& Handles() {
     static std::vector<MixerHandle*> handles;
     return handles;
@@ -278,6 +279,12 @@ MMRESULT GetDetails(HMIXEROBJ object, MIXERCONTROLDETAILS* d, DWORD flags) {
 }
 
 }  // namespace
+
+void SetMixerOpenFailure(UINT result) {
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_openFailure = result;
+}
+
 }  // namespace pf::winmm
 
 using namespace pf::winmm;
@@ -299,6 +306,7 @@ MMRESULT mixerOpen(LPHMIXER phmx, UINT uMxId, DWORD_PTR dwCallback, DWORD_PTR, D
     HWND window = reinterpret_cast<HWND>(dwCallback);
     if (callback == CALLBACK_WINDOW && window && !IsWindow(window)) return MMSYSERR_INVALPARAM;
     std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (g_openFailure != MMSYSERR_NOERROR) return g_openFailure;
     std::shared_ptr<MixerDevice> device;
     const DWORD kind = fdwOpen & MIXER_OBJECTF_TYPEMASK;
     if (MMRESULT r = Resolve(reinterpret_cast<HMIXEROBJ>(UINT_PTR(uMxId)), kind, &device); r != MMSYSERR_NOERROR) return r;

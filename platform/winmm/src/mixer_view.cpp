@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "ks_client.h"
+#include "pf/os_identity.h"
 #include "setupapi.h"
 
 namespace pf::winmm {
@@ -549,6 +550,8 @@ const MixerLineInfo* MixerDevice::LineOfControl(DWORD controlId) const {
 
 std::vector<std::shared_ptr<MixerDevice>> BuildMixerDevices() {
     std::vector<std::shared_ptr<MixerDevice>> devices;
+    // Vista's audio stack gives programs mixer devices per endpoint, not the card's device.
+    if (pf::IsVista()) return devices;
     for (const std::u16string& path : TopologyInterfaces()) {
         auto device = std::make_shared<MixerDevice>();
         device->cardKey = path;

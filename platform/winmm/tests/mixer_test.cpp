@@ -332,6 +332,55 @@ TEST_P(MixerTest, PullingTheCardKillsTheHandles) {
     EXPECT_EQ(mixerClose(h), MMRESULT(MMSYSERR_NOERROR));
 }
 
+TEST_P(MixerTest, AnUpperFiltersTwoLinesComeRightAfterTheSynthesizer) {
+    pf::winmm::VirtualLineState held[2];
+    pf::winmm::SetFilterLineProvider([&held](const std::u16string&) {
+        std::vector<pf::winmm::FilterLine> lines;
+        for (int i = 0; i < 2; ++i)
+            lines.push_back({i ? u"3D Rear" : u"3D Front", [&held, i] { return held[i]; },
+                             [&held, i](const pf::winmm::VirtualLineState& s) { held[i] = s; }});
+        return lines;
+    });
+    HMIXER h = Open();
+    pf::winmm::SetFilterLineProvider(nullptr);
+    const MIXERLINEW speakers = Line(h, 0, 0, MIXER_GETLINEINFOF_DESTINATION);
+    EXPECT_EQ(speakers.cConnections, Lumo() ? 13u : 12u);
+    EXPECT_EQ(std::u16string(Line(h, 0, 1, MIXER_GETLINEINFOF_SOURCE).szName), u"SW Synth");
+    EXPECT_EQ(std::u16string(Line(h, 0, 2, MIXER_GETLINEINFOF_SOURCE).szName), u"3D Front");
+    const MIXERLINEW rear3d = Line(h, 0, 3, MIXER_GETLINEINFOF_SOURCE);
+    EXPECT_EQ(std::u16string(rear3d.szName), u"3D Rear");
+    EXPECT_NE(std::u16string(Line(h, 0, 4, MIXER_GETLINEINFOF_SOURCE).szName).find(u"Front"), std::u16string::npos);
+    const auto controls = Controls(h, rear3d);
+    ASSERT_EQ(controls.size(), 2u);
+    ASSERT_EQ(SetValues(h, controls[0], {300, 400}, 2), MMRESULT(MMSYSERR_NOERROR));
+    ASSERT_EQ(SetValues(h, controls[1], {1}, 1), MMRESULT(MMSYSERR_NOERROR));
+    EXPECT_EQ(held[1].volume[0], 300u);
+    EXPECT_EQ(held[1].volume[1], 400u);
+    EXPECT_TRUE(held[1].mute);
+    EXPECT_FALSE(held[0].mute);
+    mixerClose(h);
+}
+
+TEST_P(MixerTest, TheOpenFailureSwitchRefusesEveryOpen) {
+    pf::winmm::SetMixerOpenFailure(MMSYSERR_ALLOCATED);
+    HMIXER h = reinterpret_cast<HMIXER>(1);
+    EXPECT_EQ(mixerOpen(&h, 0, 0, 0, 0), MMRESULT(MMSYSERR_ALLOCATED));
+    EXPECT_EQ(h, nullptr);
+    pf::winmm::SetMixerOpenFailure(MMSYSERR_NOERROR);
+    EXPECT_EQ(mixerOpen(&h, 0, 0, 0, 0), MMRESULT(MMSYSERR_NOERROR));
+    mixerClose(h);
+}
+
+TEST(MixerVistaTest, VistaHasNoMixerDeviceOfTheCard) {
+    pf::MachineOptions options = OneCard(0x5A21);
+    options.windows = pf::WindowsVersion::Vista;
+    pf::Machine machine{options};
+    ASSERT_EQ(machine.LoadCardDriver("QV1724ht", u"QV1724ht"), STATUS_SUCCESS);
+    EXPECT_EQ(mixerGetNumDevs(), 0u);
+    HMIXER h = nullptr;
+    EXPECT_EQ(mixerOpen(&h, 0, 0, 0, 0), MMRESULT(MMSYSERR_BADDEVICEID));
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, MixerTest, testing::Values(USHORT(0x5A23), USHORT(0x5A21)));
 
 }  // namespace

@@ -38,4 +38,8 @@ struct FilterLine {
 using FilterLineProvider = std::function<std::vector<FilterLine>(const std::u16string& card)>;
 void SetFilterLineProvider(FilterLineProvider provider);
 
+// A failure mixerOpen answers instead of opening (MMSYSERR_NOERROR: none), for tests of programs
+// that find no mixer.
+void SetMixerOpenFailure(UINT result);
+
 }  // namespace pf::winmm
