@@ -238,6 +238,14 @@ TEST_P(MixerTest, VolumesMutesAndTheRecordSourceReachTheCodecAndEveryWindowHears
     // The other handle reads the step the node is on.
     EXPECT_EQ(GetValues(b, frontControls[0], 2), (std::vector<DWORD>{0x8000, 0x8000}));
 
+    // The master line is the mono node that drives every DAC channel.
+    const auto master = Controls(a, Line(a, 0, 0, MIXER_GETLINEINFOF_DESTINATION));
+    ASSERT_EQ(SetValues(a, master[0], {0x8000}, 1), MMRESULT(MMSYSERR_NOERROR));
+    EXPECT_EQ(card.Dac().Register(7), 0x180u + 64);
+    ASSERT_EQ(SetValues(a, master[0], {65535}, 1), MMRESULT(MMSYSERR_NOERROR));
+    ControlChanges(first);
+    ControlChanges(second);
+
     // CD volume: the AC'97 register, left in the high byte; 0 is the bottom of the range.
     const MIXERLINEW cd = Line(a, 0, Lumo() ? 10 : 9, MIXER_GETLINEINFOF_SOURCE);
     const auto cdControls = Controls(a, cd);
@@ -330,6 +338,45 @@ TEST_P(MixerTest, PullingTheCardKillsTheHandles) {
     EXPECT_TRUE(r == MMSYSERR_NODRIVER || r == MMSYSERR_INVALHANDLE) << r;
     EXPECT_EQ(mixerGetNumDevs(), 0u);
     EXPECT_EQ(mixerClose(h), MMRESULT(MMSYSERR_NOERROR));
+}
+
+TEST_P(MixerTest, TheNarrowCallsGiveTheSameDeviceIn8BitText) {
+    MIXERCAPSA caps{};
+    ASSERT_EQ(mixerGetDevCapsA(0, &caps, sizeof caps), MMRESULT(MMSYSERR_NOERROR));
+    EXPECT_STREQ(caps.szPname, "Kestrune Wave");
+    HMIXER h = Open();
+    MIXERLINEA line{};
+    line.cbStruct = sizeof line;
+    line.dwDestination = 1;
+    ASSERT_EQ(mixerGetLineInfoA(Obj(h), &line, MIXER_GETLINEINFOF_DESTINATION | MIXER_OBJECTF_HMIXER), MMRESULT(MMSYSERR_NOERROR));
+    EXPECT_NE(std::string(line.szName).find("Record"), std::string::npos);
+    line.cbStruct = sizeof(MIXERLINEW);
+    EXPECT_EQ(mixerGetLineInfoA(Obj(h), &line, MIXER_GETLINEINFOF_DESTINATION | MIXER_OBJECTF_HMIXER), MMRESULT(MMSYSERR_INVALPARAM));
+    MIXERCONTROLA mux{};
+    MIXERLINECONTROLSA request{};
+    request.cbStruct = sizeof request;
+    request.dwLineID = line.dwLineID;
+    request.dwControlType = MIXERCONTROL_CONTROLTYPE_MUX;
+    request.cControls = 1;
+    request.cbmxctrl = sizeof mux;
+    request.pamxctrl = &mux;
+    ASSERT_EQ(mixerGetLineControlsA(Obj(h), &request, MIXER_GETLINECONTROLSF_ONEBYTYPE | MIXER_OBJECTF_HMIXER),
+              MMRESULT(MMSYSERR_NOERROR));
+    std::vector<MIXERCONTROLDETAILS_LISTTEXTA> texts(mux.cMultipleItems);
+    MIXERCONTROLDETAILS d{};
+    d.cbStruct = sizeof d;
+    d.dwControlID = mux.dwControlID;
+    d.cChannels = 1;
+    d.cMultipleItems = mux.cMultipleItems;
+    d.cbDetails = sizeof(MIXERCONTROLDETAILS_LISTTEXTA);
+    d.paDetails = texts.data();
+    ASSERT_EQ(mixerGetControlDetailsA(Obj(h), &d, MIXER_GETCONTROLDETAILSF_LISTTEXT | MIXER_OBJECTF_HMIXER),
+              MMRESULT(MMSYSERR_NOERROR));
+    EXPECT_STREQ(texts[0].szName, "Stereo Mix");
+    d.cbDetails = sizeof(MIXERCONTROLDETAILS_LISTTEXTW);  // the wide record to the narrow call
+    EXPECT_EQ(mixerGetControlDetailsA(Obj(h), &d, MIXER_GETCONTROLDETAILSF_LISTTEXT | MIXER_OBJECTF_HMIXER),
+              MMRESULT(MMSYSERR_INVALPARAM));
+    mixerClose(h);
 }
 
 TEST_P(MixerTest, AnUpperFiltersTwoLinesComeRightAfterTheSynthesizer) {
