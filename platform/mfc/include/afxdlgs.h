@@ -107,7 +107,8 @@ public:
     void SetWizardMode();
     void SetWizardButtons(DWORD dwFlags);
     BOOL PressButton(int nButton);
-    BOOL IsWizard() const { return (m_psh.dwFlags & (PSH_WIZARD | PSH_WIZARD97 | PSH_WIZARD97_OLD)) != 0; }
+    // PSH_WIZARD97 counts in its older headers' value (0x2000) as well.
+    BOOL IsWizard() const { return (m_psh.dwFlags & (PSH_WIZARD | PSH_WIZARD97 | 0x00002000)) != 0; }
 
     virtual BOOL OnInitDialog();
     // The sheet's keyboard interface (PSM_ISDIALOGMESSAGE) for messages to it or its pages.
@@ -131,6 +132,9 @@ private:
     BOOL MakeSheet(HWND hWndParent);
     BOOL ContinueModal();
     std::vector<BYTE> m_records;
+    // The tab control for GetTabControl when no object of the program holds it: never attached to
+    // the window (so its end destroys nothing).
+    mutable CTabCtrl m_tabView;
     CWnd* m_pParentWnd = nullptr;
     static int SheetCallback(HWND hWnd, UINT message, LPARAM lParam);
 };

@@ -274,7 +274,12 @@ void CPropertySheet::SetTitle(LPCTSTR lpszText, UINT nStyle) {
 
 CTabCtrl* CPropertySheet::GetTabControl() const {
     if (!m_hWnd) return nullptr;
-    return static_cast<CTabCtrl*>(CWnd::FromHandle(reinterpret_cast<HWND>(::SendMessage(m_hWnd, PSM_GETTABCONTROL, 0, 0))));
+    HWND tab = reinterpret_cast<HWND>(::SendMessage(m_hWnd, PSM_GETTABCONTROL, 0, 0));
+    if (!tab) return nullptr;
+    // The program's own object when it took the control over; else the sheet's unbound view of it.
+    if (auto* own = dynamic_cast<CTabCtrl*>(CWnd::FromHandlePermanent(tab))) return own;
+    m_tabView.m_hWnd = tab;
+    return &m_tabView;
 }
 
 void CPropertySheet::SetWizardMode() { m_psh.dwFlags |= PSH_WIZARD; }

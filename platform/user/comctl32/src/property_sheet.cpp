@@ -23,6 +23,8 @@ namespace {
 
 constexpr WORD kTabId = 0x3020;
 constexpr WORD kWizardLineId = 0x3026;
+// PSH_WIZARD97 as older headers gave it; programs built with them still mean a wizard.
+constexpr DWORD kOlderWizard97 = 0x00002000;
 
 struct Sheet {
     HWND hwnd = nullptr;
@@ -45,7 +47,7 @@ struct Sheet {
     INT_PTR result = 0;    // a modeless sheet's end (PSM_GETRESULT)
     bool* attached = nullptr;  // set once the window owns the record (WM_INITDIALOG)
 
-    bool Wizard() const { return flags & (PSH_WIZARD | PSH_WIZARD97 | PSH_WIZARD97_OLD); }
+    bool Wizard() const { return flags & (PSH_WIZARD | PSH_WIZARD97 | kOlderWizard97); }
     bool Modeless() const { return flags & PSH_MODELESS; }
     int Count() const { return int(pages.size()); }
 };
@@ -588,7 +590,7 @@ INT_PTR CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // The header as the sheet keeps it, whichever character set it came in.
 template <typename Header, typename PageRecord>
 std::unique_ptr<Sheet> Read(const Header* h, bool ansi) {
-    if (!h || h->dwSize < offsetof(Header, pfnCallback) || !h->nPages || !h->phpage) {
+    if (!h || h->dwSize < offsetof(Header, hbmWatermark) || !h->nPages || !h->phpage) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

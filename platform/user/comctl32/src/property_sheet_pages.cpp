@@ -23,7 +23,7 @@ std::u16string ResourceString(HINSTANCE instance, UINT id) {
 
 template <typename Record>
 HPROPSHEETPAGE Make(const Record* record, bool ansi) {
-    if (!record || record->dwSize < offsetof(Record, pcRefParent)) {
+    if (!record || record->dwSize < offsetof(Record, pszHeaderTitle)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
