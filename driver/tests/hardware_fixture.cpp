@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pf/interrupts.h"
 #include "pf/port_space.h"
 
 namespace hwtest {
@@ -30,10 +31,10 @@ namespace hwtest {
 NTSTATUS TestInterruptSync::CallSynchronizedRoutine(PINTERRUPTSYNCROUTINE routine, PVOID context) {
     KIRQL old;
     KeRaiseIrql(std::max(KeGetCurrentIrql(), kDeviceIrql), &old);
-    KeAcquireSpinLockAtDpcLevel(&m_Lock);
+    pf::AcquireInterruptLock(&m_Lock);
     ++calls;
     const NTSTATUS status = routine(this, context);
-    KeReleaseSpinLockFromDpcLevel(&m_Lock);
+    pf::ReleaseInterruptLock(&m_Lock);
     KeLowerIrql(old);
     return status;
 }

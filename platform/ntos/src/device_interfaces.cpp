@@ -11,6 +11,7 @@
 #include "ntos/rtl.h"
 #include "ntos/zw.h"
 #include "pf/bugcheck.h"
+#include "pf/driver_leftovers.h"
 #include "pf/io_manager.h"
 #include "pf/kernel.h"
 #include "registry_hive.h"
@@ -227,7 +228,7 @@ PDEVICE_OBJECT IoGetDeviceAttachmentBaseRef(PDEVICE_OBJECT device) {
     for (PDEVICE_OBJECT d = device; d;) {
         PDEVICE_OBJECT lower = static_cast<const pf::DeviceRecord*>(d->PlatformObject)->lowerDevice;
         if (!lower) {
-            ObReferenceObject(d);
+            pf::ReferenceObject(d, __builtin_return_address(0));
             return d;
         }
         d = lower;

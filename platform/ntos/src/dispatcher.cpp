@@ -1,5 +1,7 @@
 #include "pf/dispatcher.h"
 
+#include <unordered_map>
+
 #include "ntos/seh.h"
 #include "pf/bugcheck.h"
 #include "pf/kernel.h"
@@ -11,6 +13,25 @@ Ticks DueTimeToTicks(Scheduler& scheduler, LONGLONG dueTime) {
     if (dueTime < 0) return now - dueTime;
     const Ticks absolute = dueTime - Kernel::kBootSystemTime;
     return absolute < now ? now : absolute;
+}
+
+namespace {
+// The mutexes each thread owns, counted by the dispatcher lock: a thread may not end, nor return
+// to user mode, while it owns one.
+std::unordered_map<const SimThread*, int>& OwnedMutexes() {
+    static std::unordered_map<const SimThread*, int> owned;
+    return owned;
+}
+}  // namespace
+
+int OwnedMutexCountLocked(const SimThread* thread) {
+    auto it = OwnedMutexes().find(thread);
+    return it == OwnedMutexes().end() ? 0 : it->second;
+}
+
+void MutexReleasedLocked(const SimThread* thread) {
+    auto it = OwnedMutexes().find(thread);
+    if (it != OwnedMutexes().end() && --it->second == 0) OwnedMutexes().erase(it);
 }
 
 bool IsSignaledFor(const DISPATCHER_HEADER* object, const SimThread* thread) {
@@ -32,7 +53,7 @@ void ConsumeLocked(DISPATCHER_HEADER* object, SimThread* thread) {
         break;
     case DispatcherMutant: {
         auto* mutex = reinterpret_cast<KMUTEX*>(object);
-        --object->SignalState;
+        if (object->SignalState-- == 1) ++OwnedMutexes()[thread];
         mutex->OwnerThread = thread;
         break;
     }
@@ -147,6 +168,7 @@ LONG KeSetEvent(PRKEVENT event, KPRIORITY, BOOLEAN) {
 }
 
 LONG KeResetEvent(PRKEVENT event) {
+    pf::RequireIrqlAtMost(DISPATCH_LEVEL, "KeResetEvent");
     auto& scheduler = CurrentKernel().Sched();
     std::lock_guard lk(scheduler.Lock());
     LONG previous = event->Header.SignalState;
@@ -154,7 +176,11 @@ LONG KeResetEvent(PRKEVENT event) {
     return previous;
 }
 
-void KeClearEvent(PRKEVENT event) { KeResetEvent(event); }
+void KeClearEvent(PRKEVENT event) {
+    pf::RequireIrqlAtMost(DISPATCH_LEVEL, "KeClearEvent");
+    std::lock_guard lk(CurrentKernel().Sched().Lock());
+    event->Header.SignalState = 0;
+}
 
 LONG KeReadStateEvent(PRKEVENT event) {
     std::lock_guard lk(CurrentKernel().Sched().Lock());
@@ -178,6 +204,7 @@ LONG KeReleaseMutex(PKMUTEX mutex, BOOLEAN) {
                      "KeReleaseMutex by a thread that does not own the mutex " + Address(mutex));
     LONG previous = mutex->Header.SignalState;
     if (++mutex->Header.SignalState == 1) {
+        pf::MutexReleasedLocked(static_cast<pf::SimThread*>(mutex->OwnerThread));
         mutex->OwnerThread = nullptr;
         pf::WakeWaitersLocked(scheduler, &mutex->Header);
     }
@@ -197,6 +224,7 @@ void KeInitializeSemaphore(PKSEMAPHORE semaphore, LONG count, LONG limit) {
 }
 
 LONG KeReleaseSemaphore(PKSEMAPHORE semaphore, KPRIORITY, LONG adjustment, BOOLEAN) {
+    pf::RequireIrqlAtMost(DISPATCH_LEVEL, "KeReleaseSemaphore");
     auto& scheduler = CurrentKernel().Sched();
     std::lock_guard lk(scheduler.Lock());
     LONG previous = semaphore->Header.SignalState;

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "pf/bugcheck.h"
+#include "pf/driver_leftovers.h"
 #include "pf/execution_times.h"
 #include "pf/host_priority.h"
 #include "pf/kernel.h"
+#include "pf/pool.h"
 
 namespace pf {
 
@@ -94,14 +96,16 @@ void InterruptController::ThreadMain() {
         lk.unlock();
         bool claimed = false;
         for (PKINTERRUPT i : routines) {
+            NoteIrqlCrossing(PASSIVE_LEVEL, i->SynchronizeIrql);
             self->irql = i->SynchronizeIrql;
-            KeAcquireSpinLockAtDpcLevel(i->ActualLock);
+            AcquireInterruptLock(i->ActualLock);
             const LONGLONG started = kernel_.Sched().Now();
             if (i->ServiceRoutine(i, i->ServiceContext)) claimed = true;
             const LONGLONG ran = kernel_.Sched().Now() - started;
             NoteExecution(ExecutionKind::Isr, reinterpret_cast<const void*>(i->ServiceRoutine), ran);
             NoteExecution(ExecutionKind::Elevated, reinterpret_cast<const void*>(i->ServiceRoutine), ran);
-            KeReleaseSpinLockFromDpcLevel(i->ActualLock);
+            ReleaseInterruptLock(i->ActualLock);
+            NoteIrqlCrossing(self->irql, PASSIVE_LEVEL);
             self->irql = PASSIVE_LEVEL;
         }
         lk.lock();
@@ -124,9 +128,9 @@ void InterruptController::ThreadMain() {
 BOOLEAN KeSynchronizeExecution(PKINTERRUPT interrupt, PKSYNCHRONIZE_ROUTINE routine, PVOID context) {
     KIRQL old;
     KeRaiseIrql(std::max(KeGetCurrentIrql(), interrupt->SynchronizeIrql), &old);
-    KeAcquireSpinLockAtDpcLevel(interrupt->ActualLock);
+    pf::AcquireInterruptLock(interrupt->ActualLock);
     BOOLEAN result = routine(context);
-    KeReleaseSpinLockFromDpcLevel(interrupt->ActualLock);
+    pf::ReleaseInterruptLock(interrupt->ActualLock);
     KeLowerIrql(old);
     return result;
 }
@@ -144,6 +148,9 @@ NTSTATUS IoConnectInterrupt(PKINTERRUPT* out, PKSERVICE_ROUTINE routine, PVOID c
     interrupt->SynchronizeIrql = synchronizeIrql > DISPATCH_LEVEL ? synchronizeIrql : KIRQL(DISPATCH_LEVEL + 3);
     interrupt->ShareVector = share;
     pf::CurrentKernel().Interrupts().Connect(interrupt);
+    pf::NoteHeld(pf::Holding::Interrupt, pf::KeyOf(interrupt), reinterpret_cast<const void*>(routine),
+                 "an interrupt still connected (vector " + std::to_string(vector) + ", its service routine at " +
+                     pf::KeyOf(reinterpret_cast<const void*>(routine)) + ")");
     *out = interrupt;
     return STATUS_SUCCESS;
 }
@@ -151,5 +158,6 @@ NTSTATUS IoConnectInterrupt(PKINTERRUPT* out, PKSERVICE_ROUTINE routine, PVOID c
 void IoDisconnectInterrupt(PKINTERRUPT interrupt) {
     pf::RequireIrqlAtMost(PASSIVE_LEVEL, "IoDisconnectInterrupt");
     pf::CurrentKernel().Interrupts().Disconnect(interrupt);
+    pf::NoteGiven(pf::Holding::Interrupt, pf::KeyOf(interrupt));
     delete interrupt;
 }

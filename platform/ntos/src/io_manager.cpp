@@ -8,6 +8,7 @@
 
 #include "ntos/rtl.h"
 #include "pf/bugcheck.h"
+#include "pf/driver_leftovers.h"
 #include "pf/dispatcher.h"
 #include "pf/kernel.h"
 #include "pf/physical_memory.h"
@@ -53,6 +54,7 @@ bool IoManager::CloseKernelHandle(HANDLE handle) {
     ObjectKind kind;
     if (!handles_.Lookup(handle, &object, &kind)) return false;
     handles_.Close(handle);
+    NoteGiven(Holding::Handle, KeyOf(handle));
     if (kind == ObjectKind::RegistryKey) DeleteRegistryKeyObject(object);
     return true;
 }
@@ -113,6 +115,7 @@ NTSTATUS IoManager::DeleteLink(const std::u16string& link) {
     auto key = Lower(link);
     if (!links_.erase(key)) return STATUS_OBJECT_NAME_NOT_FOUND;
     linkDisplay_.erase(key);
+    NoteGiven(Holding::Link, ToU8(key));
     return STATUS_SUCCESS;
 }
 
@@ -249,9 +252,24 @@ void IoManager::UnloadDriver(PDRIVER_OBJECT driver) {
         record = it->second;
     }
     if (driver->DriverUnload) RunAsSystem("DriverUnload", [driver] { driver->DriverUnload(driver); });
+    // What the driver still holds once its DriverUnload returned: its code is about to go, so a
+    // DPC of it still queued, a timer still set or an interrupt still connected would run code
+    // that is no longer there; handles, links, references and mappings would never be given back.
+    const void* code = reinterpret_cast<const void*>(driver->DriverInit);
+    std::vector<std::string> left;
+    for (const void* routine : kernel_.QueuedDpcRoutines())
+        if (SameModule(routine, code)) left.push_back("a DPC still queued (its routine at " + KeyOf(routine) + ")");
+    for (std::string& held : HeldByModuleOf(code)) left.push_back(std::move(held));
+    const std::string name = ToU8(record.serviceName);
+    if (!left.empty()) {
+        std::string list;
+        for (const std::string& line : left) list += "\n  " + line;
+        BugCheck(DRIVER_UNLOADED_WITHOUT_CANCELLING_PENDING_OPERATIONS,
+                 "driver " + name + " unloaded and left " + std::to_string(left.size()) + " thing(s) behind:" + list,
+                 reinterpret_cast<ULONG_PTR>(driver), left.size());
+    }
     KeFlushQueuedDpcs();
 
-    const std::string name = ToU8(record.serviceName);
     if (driver->DeviceObject)
         BugCheck(DRIVER_UNLOADED_WITHOUT_CANCELLING_PENDING_OPERATIONS,
                  "driver " + name + " unloaded with a device object still present", reinterpret_cast<ULONG_PTR>(driver->DeviceObject));
@@ -398,13 +416,23 @@ void IoDeleteDevice(PDEVICE_OBJECT device) {
     if (!CurrentKernel().Io().DeferDeviceDeletion(device)) pf::FreeDeviceObject(device);
 }
 
-NTSTATUS IoCreateSymbolicLink(PUNICODE_STRING link, PUNICODE_STRING target) {
+namespace {
+NTSTATUS CreateSymbolicLink(PUNICODE_STRING link, PUNICODE_STRING target, const void* caller) {
     pf::RequireIrqlAtMost(PASSIVE_LEVEL, "IoCreateSymbolicLink");
-    return CurrentKernel().Io().CreateLink(pf::FromUnicodeString(link), pf::FromUnicodeString(target));
+    const std::u16string name = pf::FromUnicodeString(link);
+    NTSTATUS status = CurrentKernel().Io().CreateLink(name, pf::FromUnicodeString(target));
+    if (NT_SUCCESS(status))
+        pf::NoteHeld(pf::Holding::Link, pf::ToU8(pf::Lower(name)), caller, "the symbolic link \"" + pf::ToU8(name) + "\"");
+    return status;
+}
+}  // namespace
+
+NTSTATUS IoCreateSymbolicLink(PUNICODE_STRING link, PUNICODE_STRING target) {
+    return CreateSymbolicLink(link, target, __builtin_return_address(0));
 }
 
 NTSTATUS IoCreateUnprotectedSymbolicLink(PUNICODE_STRING link, PUNICODE_STRING target) {
-    return IoCreateSymbolicLink(link, target);
+    return CreateSymbolicLink(link, target, __builtin_return_address(0));
 }
 
 NTSTATUS IoDeleteSymbolicLink(PUNICODE_STRING link) {

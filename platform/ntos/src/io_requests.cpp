@@ -1,6 +1,7 @@
 // Requests that user programs issue: open, close, device control, read and write; their
 // completion back to the issuer; cancellation by CancelIo and at the end of the issuing thread.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "ntos/mm.h"
@@ -77,6 +78,31 @@ NTSTATUS CaptureBuffers(UserAddressSpace& memory, const void* input, ULONG input
 
 }  // namespace
 
+// What a system service checks before it returns to user mode: the driver it called left the
+// thread at PASSIVE_LEVEL, holding no spin lock (the cancel spin lock above all) and no mutex.
+void IoManager::CheckReturnToUserMode(SimThread& self, UCHAR major) {
+    const std::string request = "a request (major function " + std::to_string(major) + ")";
+    if ((std::atomic_ref<ULONG_PTR>(cancelLock_).load() & ~ULONG_PTR(7)) == reinterpret_cast<ULONG_PTR>(&self))
+        BugCheck(IRQL_GT_ZERO_AT_SYSTEM_SERVICE,
+                 request + " returns to user mode holding the cancel spin lock (IoAcquireCancelSpinLock without "
+                           "IoReleaseCancelSpinLock)",
+                 self.irql, reinterpret_cast<ULONG_PTR>(&cancelLock_));
+    if (self.irql != PASSIVE_LEVEL || self.spinLocksHeld)
+        BugCheck(IRQL_GT_ZERO_AT_SYSTEM_SERVICE,
+                 request + " returns to user mode at IRQL " + std::to_string(self.irql) + " holding " +
+                     std::to_string(self.spinLocksHeld) + " spin lock(s)",
+                 self.irql, ULONG_PTR(self.spinLocksHeld));
+    int owned;
+    {
+        std::lock_guard lk(kernel_.Sched().Lock());
+        owned = OwnedMutexCountLocked(&self);
+    }
+    if (owned)
+        BugCheck(APC_INDEX_MISMATCH,
+                 request + " returns to user mode while the thread owns " + std::to_string(owned) + " mutex(es)",
+                 0, ULONG_PTR(owned));
+}
+
 NTSTATUS IoManager::IssueAndWait(FileRecord* file, PIRP irp, IssueContext* context, bool synchronous) {
     SimThread* self = Scheduler::Current();
     if (!self) BugCheck(MANUALLY_INITIATED_CRASH, "I/O issued from a host thread");
@@ -99,6 +125,7 @@ NTSTATUS IoManager::IssueAndWait(FileRecord* file, PIRP irp, IssueContext* conte
     const ULONG code = stack->Parameters.DeviceIoControl.IoControlCode;
     PDEVICE_OBJECT target = TopOfStack(file->file.DeviceObject);
     NTSTATUS status = CallDriver(target, irp);
+    if (!self->IsKernelMode()) CheckReturnToUserMode(*self, major);
     if (status == STATUS_PENDING) {
         if (!synchronous) return STATUS_PENDING;
         std::string what = major == IRP_MJ_DEVICE_CONTROL ? "DeviceIoControl " + Hex(code) : "I/O request";

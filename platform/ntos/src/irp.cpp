@@ -62,12 +62,15 @@ NTSTATUS IoManager::CallDriver(PDEVICE_OBJECT device, PIRP irp) {
     stack->DeviceObject = device;
     PDRIVER_DISPATCH dispatch = device->DriverObject->MajorFunction[stack->MajorFunction];
     const KIRQL before = KeGetCurrentIrql();
+    // A program's request that the I/O manager sent: its issuer checks what the driver left at the
+    // return to user mode, with the code Windows stops there with.
+    const bool returnsToUserMode = irp->CurrentLocation == irp->StackCount && irp->RequestorMode == UserMode;
     BeginDispatchAnswer(stack);
     // The request may complete (and its issuer free it) before the dispatch routine returns: the
     // hold keeps its memory for the answer's check.
     HoldIrp(irp);
     NTSTATUS status = dispatch(device, irp);
-    if (KeGetCurrentIrql() != before)
+    if (KeGetCurrentIrql() != before && !returnsToUserMode)
         BugCheck(IRQL_NOT_LESS_OR_EQUAL, "a dispatch routine returned at another IRQL", before, KeGetCurrentIrql());
     RecordDispatchAnswer(irp, stack, status);
     ReleaseIrp(irp);

@@ -1,6 +1,7 @@
 #include "pf/kernel.h"
 
 #include "pf/bugcheck.h"
+#include "pf/driver_leftovers.h"
 #include "pf/execution_times.h"
 #include "pf/host_priority.h"
 #include "pf/interrupts.h"
@@ -30,6 +31,7 @@ void SetCurrentKernel(Kernel* kernel) {
 Kernel::Kernel(const KernelOptions& options) : scheduler_(options.clock) {
     ClearServiceFaults();
     ResetExecutionTimes();
+    ForgetHoldings();
     InitializeListHead(&dpcQueue_);
     pool_ = std::make_unique<PoolTracker>();
     physical_ = std::make_unique<PhysicalMemory>();
@@ -85,6 +87,14 @@ bool Kernel::RemoveDpcLocked(KDPC* dpc) {
     return true;
 }
 
+std::vector<const void*> Kernel::QueuedDpcRoutines() {
+    std::lock_guard lk(scheduler_.Lock());
+    std::vector<const void*> routines;
+    for (PLIST_ENTRY e = dpcQueue_.Flink; e != &dpcQueue_; e = e->Flink)
+        routines.push_back(reinterpret_cast<const void*>(CONTAINING_RECORD(e, KDPC, DpcListEntry)->DeferredRoutine));
+    return routines;
+}
+
 void Kernel::FlushDpcs() {
     RequireIrqlAtMost(PASSIVE_LEVEL, "KeFlushQueuedDpcs");
     std::unique_lock lk(scheduler_.Lock());
@@ -115,6 +125,7 @@ void Kernel::DpcThreadMain() {
         PVOID a1 = dpc->SystemArgument1, a2 = dpc->SystemArgument2;
         dpcRunning_ = true;
         lk.unlock();
+        NoteIrqlCrossing(PASSIVE_LEVEL, DISPATCH_LEVEL);
         self->irql = DISPATCH_LEVEL;
         const LONGLONG started = scheduler_.Now();
         dpc->DeferredRoutine(dpc, dpc->DeferredContext, a1, a2);
@@ -124,6 +135,7 @@ void Kernel::DpcThreadMain() {
         if (self->irql != DISPATCH_LEVEL || self->spinLocksHeld != 0)
             BugCheck(IRQL_NOT_LESS_OR_EQUAL, "a DPC routine returned at another IRQL or holding a spin lock",
                      reinterpret_cast<ULONG_PTR>(dpc->DeferredRoutine), self->irql);
+        NoteIrqlCrossing(self->irql, PASSIVE_LEVEL);
         self->irql = PASSIVE_LEVEL;
         lk.lock();
         dpcRunning_ = false;

@@ -5,6 +5,7 @@
 
 #include "pf/bugcheck.h"
 #include "pf/kernel.h"
+#include "pf/thread.h"
 #include "ntos/ex.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,7 +54,7 @@ std::string TagText(ULONG tag) {
     return s;
 }
 
-PVOID PoolTracker::Allocate(POOL_TYPE type, SIZE_T size, ULONG tag) {
+PVOID PoolTracker::Allocate(POOL_TYPE type, SIZE_T size, ULONG tag, const void* caller) {
     std::lock_guard lk(lock_);
     if (failCount_ > 0 && (failTag_ == 0 || failTag_ == tag)) {
         if (failSkip_ > 0) --failSkip_;
@@ -63,11 +64,14 @@ PVOID PoolTracker::Allocate(POOL_TYPE type, SIZE_T size, ULONG tag) {
         }
     }
     // Pool is not zeroed on Windows; fill it so code that forgets to zero shows it.
-    auto* block = static_cast<UCHAR*>(std::aligned_alloc(16, size + GuardBytes(size)));
+    const bool paged = (type & 1) != 0;
+    auto* block = static_cast<UCHAR*>(paged ? AllocatePagedBlock(size + GuardBytes(size))
+                                            : std::aligned_alloc(16, size + GuardBytes(size)));
     if (!block) return nullptr;
     std::memset(block, 0xCD, size);
     ArmGuard(block, size);
     blocks_[block] = PoolBlock{size, tag, type};
+    if (paged && PagesOutFor(caller)) TrackPagedBlock(block, size + GuardBytes(size));
     return block;
 }
 
@@ -82,6 +86,15 @@ void PoolTracker::Free(PVOID block, const ULONG* expectedTag) {
                  "pool freed with tag '" + TagText(*expectedTag) + "' but allocated with '" + TagText(it->second.tag) + "'",
                  0x0A, reinterpret_cast<ULONG_PTR>(block), it->second.tag, *expectedTag);
     const PoolBlock freed = it->second;
+    const bool paged = (freed.type & 1) != 0;
+    if (paged) {
+        SimThread* thread = Scheduler::Current();
+        if (thread && thread->irql > APC_LEVEL)
+            BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION,
+                     "paged pool '" + TagText(freed.tag) + "' freed at IRQL " + std::to_string(thread->irql) +
+                         ", above APC_LEVEL",
+                     0x11, thread->irql, PagedPool, reinterpret_cast<ULONG_PTR>(block));
+    }
     blocks_.erase(it);
     lk.unlock();
     if (std::ptrdiff_t at = DisarmGuard(static_cast<UCHAR*>(block), freed.size); at >= 0)
@@ -89,7 +102,12 @@ void PoolTracker::Free(PVOID block, const ULONG* expectedTag) {
                  "pool block '" + TagText(freed.tag) + "' of " + std::to_string(freed.size) +
                      " bytes was written past its end (at byte " + std::to_string(freed.size + at) + ")",
                  reinterpret_cast<ULONG_PTR>(block), freed.size, freed.size + at, 0x31);
-    std::free(block);
+    if (paged) {
+        PF_UNPOISON(block, freed.size + GuardBytes(freed.size));
+        FreePagedBlock(block, freed.size + GuardBytes(freed.size));
+    } else {
+        std::free(block);
+    }
 }
 
 std::size_t PoolTracker::OutstandingCount() {
@@ -129,10 +147,13 @@ void PoolTracker::FailAllocations(int skip, int count, ULONG tag) {
 
 PVOID ExAllocatePoolWithTag(POOL_TYPE type, SIZE_T size, ULONG tag) {
     pf::RequireIrqlAtMost((type & 1) ? APC_LEVEL : DISPATCH_LEVEL, "ExAllocatePoolWithTag");
-    return pf::CurrentKernel().Pool().Allocate(type, size, tag);
+    return pf::CurrentKernel().Pool().Allocate(type, size, tag, __builtin_return_address(0));
 }
 
-PVOID ExAllocatePool(POOL_TYPE type, SIZE_T size) { return ExAllocatePoolWithTag(type, size, PoolTag("None")); }
+PVOID ExAllocatePool(POOL_TYPE type, SIZE_T size) {
+    pf::RequireIrqlAtMost((type & 1) ? APC_LEVEL : DISPATCH_LEVEL, "ExAllocatePool");
+    return pf::CurrentKernel().Pool().Allocate(type, size, PoolTag("None"), __builtin_return_address(0));
+}
 
 void ExFreePoolWithTag(PVOID p, ULONG tag) {
     pf::RequireIrqlAtMost(DISPATCH_LEVEL, "ExFreePoolWithTag");

@@ -1,6 +1,8 @@
 // System threads, kernel handles and object references.
 #include "ntos/ob.h"
 #include "pf/bugcheck.h"
+#include "pf/dispatcher.h"
+#include "pf/driver_leftovers.h"
 #include "pf/host_priority.h"
 #include "pf/io_manager.h"
 #include "pf/kernel.h"
@@ -47,13 +49,29 @@ NTSTATUS PsCreateSystemThread(PHANDLE threadHandle, ULONG, POBJECT_ATTRIBUTES, H
     if (NTSTATUS fault; pf::TakeSystemThreadCreationFault(&fault)) return fault;
     auto& kernel = pf::CurrentKernel();
     pf::SimThread* thread = kernel.Sched().StartThread("system thread", true, [startRoutine, startContext] {
-        startRoutine(startContext);
+        NTSTATUS exitStatus = STATUS_SUCCESS;
+        try {
+            startRoutine(startContext);
+        } catch (const pf::ThreadExit& exit) {
+            exitStatus = exit.status;
+        }
         pf::SimThread* self = pf::Scheduler::Current();
         if (self->irql != PASSIVE_LEVEL || self->spinLocksHeld)
             pf::BugCheck(IRQL_GT_ZERO_AT_SYSTEM_SERVICE, "a system thread ended above PASSIVE_LEVEL", self->irql);
+        int owned;
+        {
+            std::lock_guard lk(pf::CurrentKernel().Sched().Lock());
+            owned = pf::OwnedMutexCountLocked(self);
+        }
+        if (owned)
+            pf::BugCheck(SYSTEM_EXIT_OWNED_MUTEX,
+                         "a system thread ended while it owns " + std::to_string(owned) + " mutex(es)", ULONG_PTR(owned),
+                         ULONG_PTR(exitStatus));
     });
     kernel.Io().SystemThreadCreated(thread);
     *threadHandle = kernel.Io().Handles().Insert(static_cast<KTHREAD*>(thread), pf::ObjectKind::Thread);
+    pf::NoteHeld(pf::Holding::Handle, pf::KeyOf(*threadHandle), __builtin_return_address(0),
+                 "a kernel handle open (a system thread)");
     if (clientId) {
         clientId->UniqueProcess = reinterpret_cast<HANDLE>(4);
         clientId->UniqueThread = static_cast<KTHREAD*>(thread);
@@ -92,12 +110,27 @@ NTSTATUS ObReferenceObjectByHandle(HANDLE handle, ACCESS_MASK, POBJECT_TYPE type
     if (type == PsThreadType && kind != pf::ObjectKind::Thread) return STATUS_OBJECT_TYPE_MISMATCH;
     if (type == ExEventObjectType && kind != pf::ObjectKind::Event) return STATUS_OBJECT_TYPE_MISMATCH;
     *object = found;
+    pf::ReferenceObject(found, __builtin_return_address(0));
     return STATUS_SUCCESS;
 }
 
-// Threads and events live as long as the machine; references need no count.
-void ObReferenceObject(PVOID) {}
-void ObDereferenceObject(PVOID) {}
+namespace pf {
+// Threads and events live as long as the machine, so a reference keeps nothing alive here; it is
+// counted all the same, so that one taken and never released shows at the driver's unload, and a
+// release without a reference stops the machine as the object manager does.
+void ReferenceObject(PVOID object, const void* caller) {
+    NoteHeld(Holding::Reference, KeyOf(object), caller, "a reference on the object at " + KeyOf(object) + " not released");
+}
+}  // namespace pf
+
+void ObReferenceObject(PVOID object) { pf::ReferenceObject(object, __builtin_return_address(0)); }
+
+void ObDereferenceObject(PVOID object) {
+    if (!pf::NoteGiven(pf::Holding::Reference, pf::KeyOf(object)))
+        pf::BugCheck(REFERENCE_BY_POINTER, "ObDereferenceObject of the object at " + pf::KeyOf(object) +
+                                               ", which holds no reference that ObReferenceObject took",
+                     reinterpret_cast<ULONG_PTR>(object));
+}
 
 NTSTATUS ZwClose(HANDLE handle) {
     return pf::CurrentKernel().Io().CloseKernelHandle(handle) ? STATUS_SUCCESS : STATUS_INVALID_HANDLE;

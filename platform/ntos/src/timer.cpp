@@ -2,6 +2,7 @@
 // waiters wake and its DPC is queued; a periodic timer re-arms itself.
 #include "pf/bugcheck.h"
 #include "pf/dispatcher.h"
+#include "pf/driver_leftovers.h"
 #include "pf/kernel.h"
 
 namespace {
@@ -10,6 +11,7 @@ void ArmLocked(pf::Kernel& kernel, PKTIMER timer, pf::Ticks due);
 
 void ExpireLocked(pf::Kernel& kernel, PKTIMER timer, pf::Ticks due) {
     timer->ScheduledEntry = 0;
+    if (timer->Period <= 0) pf::NoteGiven(pf::Holding::Timer, pf::KeyOf(timer));
     timer->Header.Inserted = FALSE;
     timer->Header.SignalState = 1;
     pf::WakeWaitersLocked(kernel.Sched(), &timer->Header);
@@ -44,7 +46,8 @@ void KeInitializeTimerEx(PKTIMER timer, TIMER_TYPE type) {
 
 void KeInitializeTimer(PKTIMER timer) { KeInitializeTimerEx(timer, NotificationTimer); }
 
-BOOLEAN KeSetTimerEx(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dpc) {
+namespace {
+BOOLEAN SetTimer(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dpc, const void* caller) {
     pf::RequireIrqlAtMost(DISPATCH_LEVEL, "KeSetTimerEx");
     auto& kernel = pf::CurrentKernel();
     std::lock_guard lk(kernel.Sched().Lock());
@@ -55,10 +58,23 @@ BOOLEAN KeSetTimerEx(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dp
     timer->Dpc = dpc;
     timer->Period = period;
     ArmLocked(kernel, timer, pf::DueTimeToTicks(kernel.Sched(), dueTime.QuadPart));
+    // The timer belongs to the code its DPC runs, or else to the code that set it.
+    pf::NoteHeld(pf::Holding::Timer, pf::KeyOf(timer),
+                 dpc ? reinterpret_cast<const void*>(dpc->DeferredRoutine) : caller,
+                 std::string(period > 0 ? "a periodic timer" : "a timer") + " still set" +
+                     (dpc ? " (its DPC routine at " + pf::KeyOf(reinterpret_cast<const void*>(dpc->DeferredRoutine)) + ")"
+                          : std::string()));
     return wasArmed;
 }
+}  // namespace
 
-BOOLEAN KeSetTimer(PKTIMER timer, LARGE_INTEGER dueTime, PKDPC dpc) { return KeSetTimerEx(timer, dueTime, 0, dpc); }
+BOOLEAN KeSetTimerEx(PKTIMER timer, LARGE_INTEGER dueTime, LONG period, PKDPC dpc) {
+    return SetTimer(timer, dueTime, period, dpc, __builtin_return_address(0));
+}
+
+BOOLEAN KeSetTimer(PKTIMER timer, LARGE_INTEGER dueTime, PKDPC dpc) {
+    return SetTimer(timer, dueTime, 0, dpc, __builtin_return_address(0));
+}
 
 BOOLEAN KeCancelTimer(PKTIMER timer) {
     pf::RequireIrqlAtMost(DISPATCH_LEVEL, "KeCancelTimer");
@@ -68,6 +84,7 @@ BOOLEAN KeCancelTimer(PKTIMER timer) {
     if (timer->ScheduledEntry) kernel.Sched().CancelLocked(timer->ScheduledEntry);
     timer->ScheduledEntry = 0;
     timer->Header.Inserted = FALSE;
+    pf::NoteGiven(pf::Holding::Timer, pf::KeyOf(timer));
     return wasArmed;
 }
 

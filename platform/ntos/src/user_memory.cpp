@@ -9,7 +9,9 @@
 
 #include "ntos/mm.h"
 #include "ntos/seh.h"
+#include "pf/bugcheck.h"
 #include "pf/kernel.h"
+#include "pf/thread.h"
 
 namespace pf {
 
@@ -125,7 +127,18 @@ void UserAddressSpace::ThreadEnded(SimThread* thread) {
 
 namespace {
 void Probe(const volatile void* address, SIZE_T length, ULONG alignment, bool write) {
+    // A probe may take a page fault: at DISPATCH_LEVEL or above none can be serviced.
+    pf::RequireIrqlAtMost(APC_LEVEL, write ? "ProbeForWrite" : "ProbeForRead");
     if (length == 0) return;
+    // User memory exists only in the context of a user thread: a system thread runs in the System
+    // process, whose user half maps nothing, so a program's buffer touched there faults.
+    pf::SimThread* thread = pf::Scheduler::Current();
+    if (thread && thread->IsKernelMode() &&
+        pf::CurrentKernel().UserMemory().Contains(const_cast<const void*>(address), 1, false))
+        pf::BugCheck(PAGE_FAULT_IN_NONPAGED_AREA,
+                     std::string(write ? "ProbeForWrite" : "ProbeForRead") + " of a program's buffer in system thread \"" +
+                         thread->Name() + "\", which runs in no user process: the buffer is not mapped there",
+                     reinterpret_cast<ULONG_PTR>(address), write, 0, 0);
     const auto start = reinterpret_cast<ULONG_PTR>(address);
     if (alignment > 1 && (start & (alignment - 1)) != 0) pf::RaiseStatus(STATUS_DATATYPE_MISALIGNMENT);
     if (!pf::CurrentKernel().UserMemory().Contains(const_cast<const void*>(address), length, write))

@@ -3,6 +3,7 @@
 
 #include "ntos/zw.h"
 #include "pf/bugcheck.h"
+#include "pf/driver_leftovers.h"
 #include "pf/io_manager.h"
 #include "pf/kernel.h"
 #include "registry_hive.h"
@@ -24,7 +25,7 @@ pf::RegKey* KeyOf(HANDLE handle) {
 }
 
 NTSTATUS OpenOrCreate(PHANDLE handle, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes, bool create,
-                      PULONG disposition, ULONG options) {
+                      PULONG disposition, ULONG options, const void* caller) {
     pf::RequireIrqlAtMost(PASSIVE_LEVEL, create ? "ZwCreateKey" : "ZwOpenKey");
     if (!attributes || !attributes->ObjectName) return STATUS_INVALID_PARAMETER;
     const pf::RegKey* base = nullptr;
@@ -38,6 +39,8 @@ NTSTATUS OpenOrCreate(PHANDLE handle, ACCESS_MASK access, POBJECT_ATTRIBUTES att
                              : Hive().OpenKey(base, path, access, key.get());
     if (!NT_SUCCESS(status)) return status;
     *handle = pf::CurrentKernel().Io().Handles().Insert(key.release(), pf::ObjectKind::RegistryKey);
+    pf::NoteHeld(pf::Holding::Handle, pf::KeyOf(*handle), caller,
+                 "a kernel handle open (registry key \"" + pf::ToU8(path) + "\")");
     return STATUS_SUCCESS;
 }
 
@@ -49,11 +52,11 @@ void DeleteRegistryKeyObject(PVOID object) { delete static_cast<RegKey*>(object)
 
 NTSTATUS ZwCreateKey(PHANDLE handle, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes, ULONG, PUNICODE_STRING,
                      ULONG options, PULONG disposition) {
-    return OpenOrCreate(handle, access, attributes, true, disposition, options);
+    return OpenOrCreate(handle, access, attributes, true, disposition, options, __builtin_return_address(0));
 }
 
 NTSTATUS ZwOpenKey(PHANDLE handle, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes) {
-    return OpenOrCreate(handle, access, attributes, false, nullptr, 0);
+    return OpenOrCreate(handle, access, attributes, false, nullptr, 0, __builtin_return_address(0));
 }
 
 NTSTATUS ZwQueryValueKey(HANDLE handle, PUNICODE_STRING name, KEY_VALUE_INFORMATION_CLASS infoClass, PVOID info,

@@ -12,6 +12,9 @@ bool IsSignaledFor(const DISPATCHER_HEADER* object, const SimThread* thread);
 // Takes what a satisfied wait takes: a synchronization event or timer resets, a semaphore counts
 // down, a mutex becomes owned by the thread.
 void ConsumeLocked(DISPATCHER_HEADER* object, SimThread* thread);
+// The number of mutexes `thread` owns (lock held); the release of the last recursion of one.
+int OwnedMutexCountLocked(const SimThread* thread);
+void MutexReleasedLocked(const SimThread* thread);
 // After an object became signalled: wakes the waiters it satisfies, in wait-list order.
 void WakeWaitersLocked(Scheduler& scheduler, DISPATCHER_HEADER* object);
 

@@ -30,6 +30,11 @@ namespace pf {
 class Kernel;
 class SimThread;
 
+// The lock of an interrupt object, taken by the current thread at the interrupt's SynchronizeIrql
+// (its service routine's pass, KeSynchronizeExecution, a stand-in of an interrupt-sync object).
+void AcquireInterruptLock(PKSPIN_LOCK lock);
+void ReleaseInterruptLock(PKSPIN_LOCK lock);
+
 class InterruptController {
 public:
     explicit InterruptController(Kernel& kernel);

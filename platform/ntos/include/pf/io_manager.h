@@ -169,6 +169,7 @@ public:
 
 private:
     NTSTATUS IssueAndWait(FileRecord* file, PIRP irp, IssueContext* context, bool synchronous);
+    void CheckReturnToUserMode(SimThread& self, UCHAR major);
     void FinishIssuedRequest(PIRP irp);
     NTSTATUS CreateFileObject(PDEVICE_OBJECT device, const std::u16string& name, ACCESS_MASK granted, bool overlapped,
                               FileRecord* related, FileRecord** out);

@@ -48,6 +48,8 @@ public:
     bool InsertDpcLocked(KDPC* dpc, PVOID arg1, PVOID arg2);
     bool RemoveDpcLocked(KDPC* dpc);
     void FlushDpcs();
+    // The routines of the DPCs now queued, in queue order.
+    std::vector<const void*> QueuedDpcRoutines();
     // On one processor a DPC never starts while an interrupt service routine runs: the interrupt
     // thread calls this when its pass ends.
     void InterruptServiceEndedLocked();

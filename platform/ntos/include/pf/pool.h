@@ -19,7 +19,8 @@ struct PoolBlock {
 
 class PoolTracker {
 public:
-    PVOID Allocate(POOL_TYPE type, SIZE_T size, ULONG tag);
+    // `caller`: the code that asked, which decides whether a paged block pages out (PagesOutFor).
+    PVOID Allocate(POOL_TYPE type, SIZE_T size, ULONG tag, const void* caller = nullptr);
     void Free(PVOID block, const ULONG* expectedTag);
     std::size_t OutstandingCount();
     SIZE_T OutstandingBytes();
@@ -38,5 +39,17 @@ private:
 };
 
 std::string TagText(ULONG tag);
+
+// Paged pool's own pages (pf/paged_pool.cpp): inaccessible while any thread runs at DISPATCH_LEVEL
+// or above, so that a driver touching them there takes the page fault Windows would stop on.
+PVOID AllocatePagedBlock(SIZE_T bytes);
+void TrackPagedBlock(PVOID block, SIZE_T bytes);
+// Whether a paged block that `caller` allocated pages out at raised IRQL: a driver's do; those of
+// the layer's own libraries ("libpf_..."), whose paged objects the layer touches only where it
+// may, stay resident and cost no protection changes.
+bool PagesOutFor(const void* caller);
+void FreePagedBlock(PVOID block, SIZE_T bytes);
+// Every change of a thread's IRQL that crosses DISPATCH_LEVEL passes here.
+void NoteIrqlCrossing(KIRQL from, KIRQL to);
 
 }  // namespace pf
