@@ -3,6 +3,7 @@
 // resume, and recording from both record engines.
 #include <algorithm>
 
+#include "pf/plug_and_play.h"
 #include "pf/wave_client.h"
 #include "wave_fixture.h"
 #include "wave_stream.h"
@@ -263,6 +264,57 @@ TEST_F(WavePlayTest, BackAtFullPowerARunningStreamIsReprogrammedAndPlaysOn) {
     EXPECT_EQ(Card().Dma(pf::card::DmaChannel::MultiChannelPlay).BaseAddress(),
               Miniport().GetDmaChannel(0)->PhysicalAddress().LowPart);
     ASSERT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
+}
+
+// The device's own power requests: PortCls pauses the running stream before the card loses power,
+// and once it is back (the adapter has restored the card, the miniport has reprogrammed the
+// stream's engine) runs it again, so the stream plays on.
+TEST_F(WavePlayTest, APowerCycleOfTheDevicePausesTheRunningStreamAndRunsItAgainAfterwards) {
+    pf::portcls::WaveClient client;
+    ASSERT_EQ(client.Open(machine.Card(0).fdo), STATUS_SUCCESS);
+    WAVEFORMATEXTENSIBLE format{};
+    format.Format.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+    format.Format.nChannels = 8;
+    format.Format.nSamplesPerSec = kRate;
+    format.Format.wBitsPerSample = 16;
+    format.Format.nBlockAlign = 16;
+    format.Format.nAvgBytesPerSec = 16 * kRate;
+    format.Format.cbSize = 22;
+    format.Samples.wValidBitsPerSample = 16;
+    format.dwChannelMask = 0x63F;
+    format.SubFormat = KSDATAFORMAT_SUBTYPE_PCM;
+    std::unique_ptr<WavePin> render;
+    ASSERT_EQ(client.CreatePin(false, &format.Format, &render), STATUS_SUCCESS);
+    const ULONG frames = 4800;
+    const auto data = Signal(frames, 8, 16);
+    render->Write(data.data(), ULONG(data.size()));
+    ASSERT_EQ(render->SetState(KSSTATE_RUN), STATUS_SUCCESS);
+    SleepMs(FramesMs(frames) / 4);
+    auto& engine = Card().Dma(pf::card::DmaChannel::MultiChannelPlay);
+    const auto base = engine.BaseAddress();
+    constexpr ULONG kStart = 0x18, kPause = 0x1B, kEngineBit = 0x01;
+
+    ASSERT_EQ(pf::SendDevicePowerRequest(machine.Card(0).fdo, IRP_MN_SET_POWER, PowerDeviceD3), STATUS_SUCCESS);
+    EXPECT_EQ(render->State(), KSSTATE_PAUSE);
+    EXPECT_EQ(Card().Peek(pf::card::Bank::MultiTrack, kPause, 1) & kEngineBit, kEngineBit);
+    // Powered off, the card forgot its engine's registers.
+    Card().Write(pf::card::Bank::MultiTrack, kStart, 1, 0);
+    Card().Write(pf::card::Bank::MultiTrack, 0x10, 4, 0);
+    SleepMs(50);
+
+    ASSERT_EQ(pf::SendDevicePowerRequest(machine.Card(0).fdo, IRP_MN_SET_POWER, PowerDeviceD0), STATUS_SUCCESS);
+    EXPECT_EQ(render->State(), KSSTATE_RUN);
+    EXPECT_EQ(Card().Peek(pf::card::Bank::MultiTrack, kStart, 1) & kEngineBit, kEngineBit);
+    EXPECT_EQ(Card().Peek(pf::card::Bank::MultiTrack, kPause, 1) & kEngineBit, 0u);
+    EXPECT_EQ(engine.BaseAddress(), base);
+    const auto address = engine.CurrentAddress();
+    const ULONGLONG copied = render->BytesCopied();
+    SleepMs(FramesMs(frames) / 4);
+    EXPECT_NE(engine.CurrentAddress(), address);  // the engine walks its buffer again
+    EXPECT_GT(render->BytesCopied(), copied);     // and the port feeds it
+    ASSERT_EQ(render->SetState(KSSTATE_STOP), STATUS_SUCCESS);
+    render.reset();
+    client.Close();
 }
 
 TEST_F(WavePlayTest, AWaveClientPlaysAndRecordsThroughTheCardsWaveFilter) {

@@ -1,6 +1,8 @@
 // PortCls's dispatch routine: Plug and Play and power for adapter devices, opening subdevices'
 // filters by name and their property requests; requests PortCls does not serve fail, and those for
 // the bus go down the device stack.
+#include <vector>
+
 #include "adapter_device.h"
 #include "ks_filter.h"
 #include "ks_pin.h"
@@ -85,8 +87,25 @@ NTSTATUS DispatchPnp(AdapterDevice& adapter, PIRP irp) {
     }
 }
 
-// Device power: the adapter's callbacks see each change of state; a device that gains power is
-// powered by the bus first, one that loses it tells the adapter first.
+namespace {
+// Each subdevice's port with a reference, for the power path (which calls into the ports and
+// their miniports without holding anything of the adapter device).
+std::vector<PortBase*> PortsOf(AdapterDevice& adapter) {
+    std::vector<PortBase*> ports;
+    for (const Subdevice& subdevice : adapter.subdevices)
+        if (PortBase* port = QueryPort(subdevice.unknown)) ports.push_back(port);
+    return ports;
+}
+void ReleasePorts(std::vector<PortBase*>& ports) {
+    for (PortBase* port : ports) port->NonDelegatingRelease();
+    ports.clear();
+}
+}  // namespace
+
+// Device power, in PortCls's order. On the way down the running streams pause, the miniports (and
+// streams) that expose IPowerNotify hear of the change, and only then the adapter's
+// PowerChangeState, before the bus takes the power away. On the way up the bus powers the device
+// first, then the adapter, then the miniports and streams, and the paused streams run again.
 NTSTATUS DispatchPower(AdapterDevice& adapter, PIRP irp) {
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     if (stack->Parameters.Power.Type != DevicePowerState) return PassDown(adapter, irp);
@@ -102,14 +121,23 @@ NTSTATUS DispatchPower(AdapterDevice& adapter, PIRP irp) {
     }
     if (stack->MinorFunction != IRP_MN_SET_POWER) return PassDown(adapter, irp);
     const bool changes = state.DeviceState != adapter.powerState;
+    std::vector<PortBase*> ports = changes ? PortsOf(adapter) : std::vector<PortBase*>();
     if (state.DeviceState < adapter.powerState) {
         NTSTATUS status = ForwardAndWait(adapter, irp);
         if (NT_SUCCESS(status)) {
             adapter.powerState = state.DeviceState;
             if (changes && adapter.powerManagement) adapter.powerManagement->PowerChangeState(state);
+            for (PortBase* port : ports) port->NotifyPowerChange(state);
+            if (state.DeviceState == PowerDeviceD0)
+                for (PortBase* port : ports) port->ResumePausedStreams();
         }
+        ReleasePorts(ports);
         return Complete(irp, status);
     }
+    if (changes && adapter.powerState == PowerDeviceD0)
+        for (PortBase* port : ports) port->PauseRunningStreams();
+    for (PortBase* port : ports) port->NotifyPowerChange(state);
+    ReleasePorts(ports);
     if (changes && adapter.powerManagement) adapter.powerManagement->PowerChangeState(state);
     adapter.powerState = state.DeviceState;
     irp->IoStatus.Status = STATUS_SUCCESS;

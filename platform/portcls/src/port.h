@@ -45,6 +45,13 @@ public:
     void UnlistEvent(PKSEVENT_ENTRY entry);
     void GenerateEvents(const GUID* set, ULONG id, bool pinEvent, ULONG pin, bool nodeEvent, ULONG node);
 
+    // Device power, in the order PortCls keeps (dispatch.cpp): streams that run are paused before
+    // the device leaves D0 and run again once it is back and told so; the miniport, and each open
+    // stream that exposes IPowerNotify, hear of every change of the device's state.
+    virtual void PauseRunningStreams() {}
+    virtual void ResumePausedStreams() {}
+    void NotifyPowerChange(POWER_STATE state);
+
 protected:
     explicit PortBase(REFCLSID classId) : CUnknown(nullptr), classId_(classId), events_(*this) {
         KeInitializeMutex(&filterLock_, 0);
@@ -59,6 +66,7 @@ protected:
     // The filter categories of the port class, when the miniport's descriptor names none.
     virtual ULONG DefaultCategories(const GUID** categories) const = 0;
     NTSTATUS AnswerCommon(REFIID iid, PVOID* out);
+    virtual void NotifyStreamsOfPowerChange(POWER_STATE) {}
 
     PSERVICEGROUP serviceGroup_ = nullptr;  // handed out by a DirectMusic miniport
 

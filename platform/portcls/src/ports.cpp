@@ -25,6 +25,16 @@ void ReleaseAndClear(T*& object) {
 
 PortBase::~PortBase() { ReleaseChildren(); }
 
+void PortBase::NotifyPowerChange(POWER_STATE state) {
+    if (!miniportUnknown_) return;
+    PPOWERNOTIFY notify = nullptr;
+    if (NT_SUCCESS(miniportUnknown_->QueryInterface(IID_IPowerNotify, reinterpret_cast<PVOID*>(&notify))) && notify) {
+        notify->PowerChangeNotify(state);
+        notify->Release();
+    }
+    NotifyStreamsOfPowerChange(state);
+}
+
 void PortBase::ReleaseChildren() {
     initialised_ = false;
     deviceObject_ = nullptr;

@@ -30,9 +30,14 @@ constexpr SIZE_T kCaptureLimit = SIZE_T(16) << 20;
 
 constexpr GUID kWaveCategories[] = {KSCATEGORY_AUDIO, KSCATEGORY_RENDER, KSCATEGORY_CAPTURE};
 
+class PinInstance;
+
 class WaveCyclicPort final : public IPortWaveCyclic, public PortBase {
 public:
-    WaveCyclicPort() : PortBase(CLSID_PortWaveCyclic) { KeInitializeSpinLock(&countLock_); }
+    WaveCyclicPort() : PortBase(CLSID_PortWaveCyclic) {
+        KeInitializeSpinLock(&countLock_);
+        KeInitializeMutex(&pinsLock_, 0);
+    }
     DECLARE_STD_UNKNOWN()
     PPORT AsPort() override { return this; }
     NTSTATUS STDMETHODCALLTYPE Init(PDEVICE_OBJECT deviceObject, PIRP irp, PUNKNOWN miniport, PUNKNOWN adapter,
@@ -91,9 +96,20 @@ public:
         KeReleaseSpinLock(&countLock_, irql);
     }
 
+    // The open pin instances, which the power path walks.
+    void AddPin(PinInstance* pin);
+    void RemovePin(PinInstance* pin);
+    void PauseRunningStreams() override;
+    void ResumePausedStreams() override;
+
+protected:
+    void NotifyStreamsOfPowerChange(POWER_STATE state) override;
+
 private:
     KSPIN_LOCK countLock_{};
     std::vector<ULONG> instances_;
+    KMUTEX pinsLock_{};
+    std::vector<PinInstance*> pins_;
 };
 
 NTSTATUS WaveCyclicPort::NonDelegatingQueryInterface(REFIID iid, PVOID* out) {
@@ -268,6 +284,25 @@ public:
         return STATUS_SUCCESS;
     }
     KSSTATE State() const { return state_; }
+
+    // The device leaves D0: a running stream pauses (and runs again once the device is back).
+    void PauseForPower() {
+        if (state_ != KSSTATE_RUN) return;
+        pausedForPower_ = NT_SUCCESS(SetState(KSSTATE_PAUSE));
+    }
+    void ResumeAfterPower() {
+        if (!pausedForPower_) return;
+        pausedForPower_ = false;
+        if (state_ == KSSTATE_PAUSE) SetState(KSSTATE_RUN);
+    }
+    void NotifyPowerChange(POWER_STATE state) {
+        if (!stream_) return;
+        PPOWERNOTIFY notify = nullptr;
+        if (NT_SUCCESS(stream_->QueryInterface(IID_IPowerNotify, reinterpret_cast<PVOID*>(&notify))) && notify) {
+            notify->PowerChangeNotify(state);
+            notify->Release();
+        }
+    }
 
     NTSTATUS SetFormat(const KSDATAFORMAT* format) {
         if (!format || format->FormatSize < sizeof(KSDATAFORMAT)) return STATUS_INVALID_PARAMETER;
@@ -478,6 +513,7 @@ private:
     PSERVICEGROUP group_ = nullptr;
     KSPIN_LOCK lock_{};
     KSSTATE state_ = KSSTATE_STOP;
+    bool pausedForPower_ = false;
     bool closed_ = false;
     ULONG frameSize_ = 0;
     ULONG bufferSize_ = 0;
@@ -516,6 +552,7 @@ public:
         if (device_) CurrentKernel().Io().ReferenceDevice(device_);
     }
     ~WavePinHandle() override {
+        port_->RemovePin(pin_);
         pin_->Close();
         pin_->NonDelegatingRelease();
         port_->ReturnInstance(pinId_);
@@ -549,6 +586,36 @@ private:
 };
 
 }  // namespace
+
+void WaveCyclicPort::AddPin(PinInstance* pin) {
+    KeWaitForSingleObject(&pinsLock_, Executive, KernelMode, FALSE, nullptr);
+    pins_.push_back(pin);
+    KeReleaseMutex(&pinsLock_, FALSE);
+}
+
+void WaveCyclicPort::RemovePin(PinInstance* pin) {
+    KeWaitForSingleObject(&pinsLock_, Executive, KernelMode, FALSE, nullptr);
+    pins_.erase(std::remove(pins_.begin(), pins_.end(), pin), pins_.end());
+    KeReleaseMutex(&pinsLock_, FALSE);
+}
+
+void WaveCyclicPort::PauseRunningStreams() {
+    KeWaitForSingleObject(&pinsLock_, Executive, KernelMode, FALSE, nullptr);
+    for (PinInstance* pin : pins_) pin->PauseForPower();
+    KeReleaseMutex(&pinsLock_, FALSE);
+}
+
+void WaveCyclicPort::ResumePausedStreams() {
+    KeWaitForSingleObject(&pinsLock_, Executive, KernelMode, FALSE, nullptr);
+    for (PinInstance* pin : pins_) pin->ResumeAfterPower();
+    KeReleaseMutex(&pinsLock_, FALSE);
+}
+
+void WaveCyclicPort::NotifyStreamsOfPowerChange(POWER_STATE state) {
+    KeWaitForSingleObject(&pinsLock_, Executive, KernelMode, FALSE, nullptr);
+    for (PinInstance* pin : pins_) pin->NotifyPowerChange(state);
+    KeReleaseMutex(&pinsLock_, FALSE);
+}
 
 PortBase* NewWaveCyclicPort() { return new (NonPagedPool, kPortTag) WaveCyclicPort(); }
 
@@ -586,6 +653,7 @@ NTSTATUS OpenWavePin(PUNKNOWN unknown, ULONG pinId, const KSDATAFORMAT* format, 
     auto handle = std::make_unique<WavePinHandle>(port, pinId, instance);
     status = instance->Open(format);
     if (!NT_SUCCESS(status)) return status;  // the handle closes what was opened
+    port->AddPin(instance);
     *out = std::move(handle);
     return STATUS_SUCCESS;
 }

@@ -185,6 +185,10 @@ TEST_F(AdapterTest, DevicePowerRequestsReachTheAdapter) {
         EXPECT_EQ(status, step.status) << int(step.minor) << " D" << step.state - 1;
     }
     EXPECT_EQ(testadapter::PowerChanges(), (std::vector<DEVICE_POWER_STATE>{PowerDeviceD3, PowerDeviceD0}));
+    // The miniports (both subdevices') hear of a change before the adapter on the way down, after
+    // it on the way up.
+    EXPECT_EQ(testadapter::PowerLog(), (std::vector<std::string>{"miniport D3", "miniport D3", "adapter D3", "adapter D0",
+                                                                 "miniport D0", "miniport D0"}));
     EXPECT_EQ(Describe(0).powerState, PowerDeviceD0);
     EXPECT_EQ(Describe(1).powerState, PowerDeviceD0);
 }

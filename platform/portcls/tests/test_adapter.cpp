@@ -13,6 +13,8 @@ std::atomic<int> g_live{0};
 bool g_checkRules = false;
 RuleResults g_rules;
 std::vector<DEVICE_POWER_STATE> g_powerChanges;
+std::vector<std::string> g_powerLog;
+std::string StateName(POWER_STATE state) { return "D" + std::to_string(int(state.DeviceState) - 1); }
 
 // The adapter object: power callbacks that log what PortCls tells them.
 class TestAdapter : public IAdapterPowerManagement, public CUnknown {
@@ -21,7 +23,10 @@ public:
     explicit TestAdapter(PUNKNOWN outer) : CUnknown(outer) { ++g_live; }
     ~TestAdapter() override { --g_live; }
 
-    void STDMETHODCALLTYPE PowerChangeState(POWER_STATE state) override { g_powerChanges.push_back(state.DeviceState); }
+    void STDMETHODCALLTYPE PowerChangeState(POWER_STATE state) override {
+        g_powerChanges.push_back(state.DeviceState);
+        g_powerLog.push_back("adapter " + StateName(state));
+    }
     NTSTATUS STDMETHODCALLTYPE QueryPowerChangeState(POWER_STATE state) override {
         return state.DeviceState == PowerDeviceD1 ? STATUS_NOT_SUPPORTED : STATUS_SUCCESS;
     }
@@ -38,7 +43,7 @@ NTSTATUS TestAdapter::NonDelegatingQueryInterface(REFIID iid, PVOID* out) {
 }
 
 // A miniport for either port class that, as real miniports do, keeps its port and the adapter.
-class TestMiniport : public IMiniportTopology, public IMiniportWaveCyclic, public CUnknown {
+class TestMiniport : public IMiniportTopology, public IMiniportWaveCyclic, public IPowerNotify, public CUnknown {
 public:
     DECLARE_STD_UNKNOWN()
     explicit TestMiniport(PUNKNOWN outer) : CUnknown(outer) { ++g_live; }
@@ -66,6 +71,7 @@ public:
         return STATUS_NOT_IMPLEMENTED;
     }
     PPORT Port() const { return port_; }
+    void STDMETHODCALLTYPE PowerChangeNotify(POWER_STATE state) override { g_powerLog.push_back("miniport " + StateName(state)); }
 
 private:
     NTSTATUS Keep(PUNKNOWN adapter, PPORT port) {
@@ -84,6 +90,8 @@ NTSTATUS TestMiniport::NonDelegatingQueryInterface(REFIID iid, PVOID* out) {
         *out = static_cast<IMiniportTopology*>(this);
     } else if (iid == IID_IMiniportWaveCyclic) {
         *out = static_cast<IMiniportWaveCyclic*>(this);
+    } else if (iid == IID_IPowerNotify) {
+        *out = static_cast<IPowerNotify*>(this);
     } else {
         return CUnknown::NonDelegatingQueryInterface(iid, out);
     }
@@ -187,11 +195,13 @@ void Reset(bool checkRules) {
     g_checkRules = checkRules;
     g_rules = {};
     g_powerChanges.clear();
+    g_powerLog.clear();
 }
 
 const RuleResults& Rules() { return g_rules; }
 int LiveObjects() { return g_live; }
 const std::vector<DEVICE_POWER_STATE>& PowerChanges() { return g_powerChanges; }
+const std::vector<std::string>& PowerLog() { return g_powerLog; }
 
 NTSTATUS CreateMiniport(PUNKNOWN* unknown, REFCLSID, PUNKNOWN outer, POOL_TYPE pool) {
     auto* miniport = new (pool, kTestTag) TestMiniport(outer);

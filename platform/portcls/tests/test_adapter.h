@@ -4,6 +4,7 @@
 // physical connection between them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "portcls.h"
@@ -39,6 +40,9 @@ const RuleResults& Rules();
 int LiveObjects();
 // The device states the adapter's PowerChangeState was called with; it refuses D1 in queries.
 const std::vector<DEVICE_POWER_STATE>& PowerChanges();
+// Every power callback in the order it came: "adapter D3" (PowerChangeState), "miniport D3"
+// (a miniport's IPowerNotify).
+const std::vector<std::string>& PowerLog();
 
 NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 // The tiny miniport (topology and wave, not DirectMusic) as a factory creates it.
