@@ -163,6 +163,11 @@ public:
     // --- Meters and the external rate (card_measure.cpp) ---
     void ReadPeakMeters(PULONG Values);
     void PollExternalRate(ULONG Phase);
+    // Closes an open window and stops the record DMA it runs on its own (the wave miniport's record
+    // buffer, which must not outlive the engine writing into it).
+    void AbandonMeasureWindow();
+    // Stops every DMA engine of the card at once (its buffers are about to be freed).
+    void StopEveryDma();
     ULONG MeasureOnce();
     ULONG AverageCalibration();
 

@@ -73,8 +73,7 @@ void CCardHardware::PollExternalRate(ULONG Phase) {
         m_dwExternalRate = 0;
         // The clock went internal while a window was open: stop the window's own DMA, which would
         // otherwise run on and keep a client's record start from taking effect.
-        if (m_bMeasureArmed && !m_bRecordBusyAtArm && !m_bRecordBusy) StopDma(mt::kDmaRecord, DMA_NO_MIRROR, DMA_UNTRACKED);
-        CloseMeasureWindow();
+        AbandonMeasureWindow();
         return;
     }
     if (Phase == 1) OpenMeasureWindow();
@@ -148,6 +147,17 @@ void CCardHardware::OpenMeasureWindow() {
 }
 
 void CCardHardware::CloseMeasureWindow() { m_bMeasureArmed = 0; }
+
+void CCardHardware::AbandonMeasureWindow() {
+    if (m_bMeasureArmed && !m_bRecordBusyAtArm && !m_bRecordBusy) StopDma(mt::kDmaRecord, DMA_NO_MIRROR, DMA_UNTRACKED);
+    CloseMeasureWindow();
+}
+
+void CCardHardware::StopEveryDma() {
+    Lock();
+    if (ReadRegister(CARD_BANK_MULTITRACK, mt::kDmaStart, 1)) WriteRegister(CARD_BANK_MULTITRACK, mt::kDmaStart, 0, 1);
+    Unlock();
+}
 
 ULONG CCardHardware::MeasureOnce() {
     const ULONG bytes = m_Measure.BufferBytes;

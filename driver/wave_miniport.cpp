@@ -61,10 +61,16 @@ NTSTATUS CreateWaveMiniport(PUNKNOWN* Unknown, REFCLSID, PUNKNOWN OuterUnknown, 
 
 CWaveMiniport::~CWaveMiniport() {
     // Neither the interrupt routine nor the poll thread's measurement may find a miniport that is
-    // going away.
+    // going away, and no engine runs on into the buffers freed here.
     if (m_pAdapter) {
         IAdapterCore* adapter = m_pAdapter;
         adapter->HoldPollTurns();
+        // Every engine of the card runs on one of this miniport's channels (the wave streams', the
+        // ASIO engine's and GSIF's alike).
+        if (CCardHardware* hw = adapter->GetHardware()) {
+            hw->AbandonMeasureWindow();
+            hw->StopEveryDma();
+        }
         Synchronized(adapter, [this, adapter] {
             if (adapter->GetWaveMiniport() == this) adapter->SetWaveMiniport(nullptr);
         });
