@@ -3,7 +3,9 @@
 // resume, and recording from both record engines.
 #include <algorithm>
 
+#include "pf/pci_bus.h"
 #include "pf/plug_and_play.h"
+#include "pf/shared_line_device.h"
 #include "pf/wave_client.h"
 #include "wave_fixture.h"
 #include "wave_stream.h"
@@ -94,6 +96,48 @@ TEST_F(WavePlayTest, SignalsComeOutOfTheRightOutputsBitForBit) {
         }
         ExpectSilent(Output::SpdifLeft);  // no S/PDIF copy
     }
+}
+
+// A second device on the card's interrupt line: the card's routine runs for each of its interrupts,
+// finds nothing of the card's and leaves the card alone, while the card's own periods go on.
+TEST_F(WavePlayTest, InterruptsOfAnotherDeviceOnTheLineAreLeftToItsDriver) {
+    pf::SharedLineDevice& other = machine.AddSharedLineDevice(0);
+    Card().Ports().Clear();
+    constexpr ULONG kIdleRaises = 20;
+    for (ULONG i = 0; i < kIdleRaises; ++i) {
+        other.Raise();
+        SleepMs(1);
+    }
+    EXPECT_EQ(other.Serviced(), kIdleRaises);
+    ULONG statusReads = 0, acknowledges = 0;
+    for (const auto& a : Card().Ports().Entries()) {
+        const bool controllerStatus = a.bank == pf::card::Bank::Controller && a.offset == 0x02;
+        const bool dmaStatus = a.bank == pf::card::Bank::MultiTrack && a.offset == 0x00;
+        if (controllerStatus && !a.write) ++statusReads;
+        if ((controllerStatus || dmaStatus) && a.write) ++acknowledges;
+    }
+    EXPECT_GE(statusReads, kIdleRaises);  // the card's routine ran for each
+    EXPECT_EQ(acknowledges, 0u);           // and acknowledged nothing
+
+    // While a stream plays, both devices' interrupts are served and the samples play bit for bit.
+    Card().ClearPlayedSamples();
+    Format f;
+    std::unique_ptr<WavePin> pin;
+    ASSERT_EQ(Open(kRender, f, &pin), STATUS_SUCCESS);
+    const ULONG frames = 9000;
+    const auto data = Signal(frames, f.channels, f.bits);
+    ASSERT_EQ(pin->Write(data.data(), ULONG(data.size())), data.size());
+    ASSERT_EQ(pin->SetState(KSSTATE_RUN), STATUS_SUCCESS);
+    constexpr ULONG kPlayingRaises = 150;
+    for (ULONG i = 0; i < kPlayingRaises; ++i) {
+        other.Raise();
+        SleepMs(2);
+    }
+    ASSERT_EQ(pin->SetState(KSSTATE_STOP), STATUS_SUCCESS);
+    EXPECT_EQ(other.Serviced(), kIdleRaises + kPlayingRaises);
+    EXPECT_EQ(machine.Kern().Interrupts().UnclaimedCount(pf::SlotResources(0).interruptVector), 0u);
+    ExpectChannel(Output::FrontLeft, f.bits, 0, frames);
+    ExpectChannel(Output::FrontRight, f.bits, 1, frames);
 }
 
 TEST_F(WavePlayTest, TheSpdifCopyCarriesTheFrontPair) {

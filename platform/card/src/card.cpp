@@ -94,7 +94,7 @@ bool Card::ValidAccess(Bank bank, std::uint32_t offset, unsigned width) {
 }
 
 std::uint8_t Card::ReadByte(Bank bank, unsigned offset) {
-    return bank == Bank::Controller ? controller_.ReadByte(offset) : multiTrack_.ReadByte(offset);
+    return bank == Bank::Controller ? controller_.ReadByte(offset) : multiTrack_.BusReadByte(offset);
 }
 
 std::uint32_t Card::Read(Bank bank, std::uint32_t offset, unsigned width) {

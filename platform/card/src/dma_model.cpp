@@ -84,15 +84,21 @@ bool DmaModel::CatchUp(Ticks now) {
             continue;
         }
         periodEnds_.clear();
+        // The card's mixer meters what passes it.
+        std::uint8_t peaks[8] = {};
         if (w.play) {
             const unsigned words = w.channel == DmaChannel::MultiChannelPlay ? MultiChannelFrameWords() : 2;
             const bool tapped = loopback_ && w.channel == DmaChannel::MultiChannelPlay;
             play_[i].Play(regs, memory_.get(), frames, words, std::span(played_).subspan(w.first, w.count), kCaptureLimit,
-                          periodEnds_, tapped ? &loopTap_ : nullptr);
+                          periodEnds_, tapped ? &loopTap_ : nullptr, peaks);
+            for (unsigned k = 0; k < words && k < unsigned(w.count); ++k)
+                block_.RaisePeakMeter(MultiTrackBlock::MeterOf(static_cast<Output>(w.first + int(k))), peaks[k]);
         } else {
             const bool cabled = loopback_ && w.channel == DmaChannel::Record;
             record_[i].Record(regs, memory_.get(), frames, cabled ? cable : inputs_[w.first], inputs_[w.first + 1],
-                              periodEnds_);
+                              periodEnds_, peaks);
+            for (int k = 0; k < 2; ++k)
+                block_.RaisePeakMeter(MultiTrackBlock::MeterOf(static_cast<Input>(w.first + k)), peaks[k]);
         }
         // Frame `first + f` ended a period: the interrupt comes with the frame after it.
         for (std::uint64_t f : periodEnds_) interruptsDue_[i].push_back(first + f + 2);

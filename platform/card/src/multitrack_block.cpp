@@ -32,6 +32,17 @@ void MultiTrackBlock::SetPeakMeter(unsigned index, std::uint8_t value) {
     if (index < meters_.size()) meters_[index] = value;
 }
 
+unsigned MultiTrackBlock::MeterOf(Output output) {
+    const auto o = static_cast<unsigned>(output);
+    return o < static_cast<unsigned>(Output::Stereo1Left) ? o : 14 + (o - static_cast<unsigned>(Output::Stereo1Left));
+}
+
+std::uint8_t MultiTrackBlock::BusReadByte(unsigned offset) {
+    const std::uint8_t value = ReadByte(offset);
+    if (offset == mt::kPeakValue && regs_[mt::kPeakIndex] < meters_.size()) meters_[regs_[mt::kPeakIndex]] = 0;
+    return value;
+}
+
 std::uint8_t MultiTrackBlock::ReadByte(unsigned offset) const {
     if (offset == mt::kInterruptStatus) return status_;
     if (offset == mt::kPeakValue) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "card/multitrack_block.h"
+
 namespace pf::card {
 
 namespace {
@@ -37,7 +39,7 @@ void PlayEngine::Forget(const DmaEngine& regs) {
 
 void PlayEngine::Play(DmaEngine& regs, BusMemory* memory, std::uint64_t frames, unsigned frameWords,
                       std::span<std::vector<std::uint32_t>> outputs, std::size_t captureLimit,
-                      std::vector<std::uint64_t>& periodEnds, std::vector<std::uint32_t>* tap) {
+                      std::vector<std::uint64_t>& periodEnds, std::vector<std::uint32_t>* tap, std::uint8_t* peaks) {
     const DmaBuffer buffer(memory, regs);
     // The base or size may have been written since the start: the walk restarted on a new buffer.
     if (base_ != regs.BaseAddress() || played_.size() != buffer.Words()) Forget(regs);
@@ -71,6 +73,9 @@ void PlayEngine::Play(DmaEngine& regs, BusMemory* memory, std::uint64_t frames, 
         }
         if (tap)
             for (std::size_t j = (frameWords - first) % frameWords; j < count; j += frameWords) tap->push_back(stretch_[j]);
+        if (peaks)
+            for (std::uint32_t j = 0, k = first; j < count; ++j, k = k + 1 == frameWords ? 0 : k + 1)
+                peaks[k] = std::max(peaks[k], MultiTrackBlock::Level(stretch_[j]));
         std::copy(stretch_.begin(), stretch_.end(), lastPlayed_.begin() + at);
         std::fill_n(played_.begin() + at, count, std::uint8_t{1});
         moved += count;

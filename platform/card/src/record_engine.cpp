@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "card/dma_buffer.h"
+#include "card/multitrack_block.h"
 
 namespace pf::card {
 
 void RecordEngine::Record(DmaEngine& regs, BusMemory* memory, std::uint64_t frames, const InputSignal& left,
-                          const InputSignal& right, std::vector<std::uint64_t>& periodEnds) {
+                          const InputSignal& right, std::vector<std::uint64_t>& periodEnds, std::uint8_t* peaks) {
     DmaBuffer buffer(memory, regs);
     // In stretches that end at a period's end or at the buffer's end, as the play engines move.
     const std::uint64_t total = frames * kFrameWords;
@@ -21,6 +22,11 @@ void RecordEngine::Record(DmaEngine& regs, BusMemory* memory, std::uint64_t fram
             stretch_[j] = input ? input(frame_ + word / kFrameWords) : 0;
         }
         buffer.Write(at, count, stretch_.data());
+        if (peaks)
+            for (std::uint32_t j = 0; j < count; ++j) {
+                std::uint8_t& peak = peaks[(moved + j) % kFrameWords];
+                peak = std::max(peak, MultiTrackBlock::Level(stretch_[j]));
+            }
         moved += count;
         if (walk_.Advance(regs, count)) periodEnds.push_back((moved - 1) / kFrameWords);
     }

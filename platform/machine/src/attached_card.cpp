@@ -9,7 +9,8 @@
 namespace pf {
 
 AttachedCard::AttachedCard(Kernel& kernel, std::size_t slot, const card::CardOptions& options, CardClock& clock)
-    : kernel_(kernel), card_(std::make_unique<card::Card>(options)) {
+    : kernel_(kernel), line_(kernel.Interrupts(), SlotResources(slot).interruptVector),
+      card_(std::make_unique<card::Card>(options)) {
     const PciSlotResources resources = SlotResources(slot);
     controllerBase_ = resources.controllerBase;
     multiTrackBase_ = resources.multiTrackBase;
@@ -22,11 +23,9 @@ AttachedCard::AttachedCard(Kernel& kernel, std::size_t slot, const card::CardOpt
     };
     map(controllerBase_, resources.controllerLength, card::Bank::Controller);
     map(multiTrackBase_, resources.multiTrackLength, card::Bank::MultiTrack);
-    const ULONG vector = resources.interruptVector;
-    InterruptController& interrupts = kernel_.Interrupts();
-    card_->SetInterruptHandler([&interrupts, vector](bool asserted) { interrupts.SetLine(vector, asserted); });
+    card_->SetInterruptHandler([this](bool asserted) { line_.Drive(0, asserted); });
     card_->SetClock(&clock);
-    card_->SetBusMemory(std::make_shared<CardBusMemory>(kernel_.Physical()));
+    card_->SetBusMemory(std::make_shared<CardBusMemory>(kernel_.Physical(), slot));
 }
 
 AttachedCard::~AttachedCard() {

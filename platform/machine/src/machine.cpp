@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "pf/attached_card.h"
+#include "pf/shared_line_device.h"
 #include "pf/bugcheck.h"
 #include "pf/device_nodes.h"
 #include "pf/machine_hooks.h"
@@ -220,6 +221,12 @@ NTSTATUS Machine::SaveRegistry() {
     return hive_->SaveToFile(RegistryFile());
 }
 
+SharedLineDevice& Machine::AddSharedLineDevice(std::size_t slot) {
+    auto device = std::make_unique<SharedLineDevice>(cardModels_.at(slot)->Line(), unsigned(sharedLineDevices_.size() + 1));
+    sharedLineDevices_.push_back(std::move(device));
+    return *sharedLineDevices_.back();
+}
+
 NTSTATUS Machine::Stop() {
     if (stopped_) return STATUS_SUCCESS;
     stopped_ = true;
@@ -228,6 +235,7 @@ NTSTATUS Machine::Stop() {
     CloseFirstProcessHandles();
     UnloadDrivers();
     if (bus_) bus_->Shutdown();
+    sharedLineDevices_.clear();
     cardModels_.clear();
     cardClock_.reset();
     kernel_->Shutdown();

@@ -5,7 +5,8 @@
 // Lines to devices: every port write re-evaluates the 24 lines and feeds the new levels to the
 // two-wire bus, the two serial write interfaces and the AC'97 latch, which hand whole bytes, frames
 // and latch writes to the devices' register files. Tests read every log and register file and
-// inject device faults, remote commands, peak-meter levels and DMA events.
+// inject device faults, remote commands, peak-meter levels and DMA events (the meters otherwise
+// follow the audio that passes the card's mixer).
 //
 // Interrupt output: asserted while the controller's interrupt status has a bit its mask lets
 // through; the handler is told of every change, outside the card's lock.

@@ -3,11 +3,19 @@
 // Registers without a behaviour of their own keep what was written.
 //
 // Power-on: every register 0 except the interrupt mask 0xFF (all masked).
+//
+// Peak meters (index 0x3E, value 0x3F): each meter holds the highest level that passed it since it
+// was last read on the bus, and a bus read of the value gives the meter the index names and starts
+// it over. The level is the magnitude of the sample word's upper eight bits (0..255). Meters 0-7
+// are the multichannel play engine's eight words in its frame order, 8 and 9 the S/PDIF play pair,
+// 10 and 11 the record engine's pair, 12 and 13 the digital record engine's, 14-19 the three
+// further stereo play engines' pairs.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "card/audio_io.h"
 #include "card/dma_engine.h"
 #include "card/registers.h"
 
@@ -18,8 +26,10 @@ public:
     MultiTrackBlock();
     void Reset();
 
-    // Reads have no side effects here.
+    // Reads have no side effects here (a test's look at the registers).
     std::uint8_t ReadByte(unsigned offset) const;
+    // A read on the bus: as ReadByte, and the peak meter read starts over.
+    std::uint8_t BusReadByte(unsigned offset);
     void WriteByte(unsigned offset, std::uint8_t value);
 
     // Status bits the DMA engines latch; the driver clears them by writing 1s.
@@ -31,8 +41,20 @@ public:
     DmaEngine& Engine(DmaChannel channel) { return engines_[static_cast<int>(channel)]; }
     const DmaEngine& Engine(DmaChannel channel) const { return engines_[static_cast<int>(channel)]; }
 
-    // The level meter i reads through the index and value registers (test input).
+    // A level reached meter i (it keeps the highest); SetPeakMeter holds one as if the audio had
+    // reached it (test input).
+    void RaisePeakMeter(unsigned index, std::uint8_t level) {
+        if (index < meters_.size() && level > meters_[index]) meters_[index] = level;
+    }
     void SetPeakMeter(unsigned index, std::uint8_t value);
+    // The meter of an output or input (the numbering above).
+    static unsigned MeterOf(Output output);
+    static unsigned MeterOf(Input input) { return 10 + static_cast<unsigned>(input); }
+    // The level of a sample word: its magnitude's upper eight bits.
+    static std::uint8_t Level(std::uint32_t word) {
+        const auto sample = static_cast<std::int32_t>(word);
+        return static_cast<std::uint8_t>((sample < 0 ? ~sample : sample) >> 23);
+    }
 
 private:
     std::array<std::uint8_t, mt::kBlockSize> regs_{};

@@ -26,10 +26,12 @@ public:
     // Plays `frames` frames of `frameWords` words; word k of a frame goes to outputs[k], outputs the
     // frame does not carry play 0; an output holding `captureLimit` samples keeps no more. Each frame
     // in which a period ended adds its index to `periodEnds`. `tap`, when given, gets word 0 of
-    // every frame played, whatever the captures hold.
+    // every frame played, whatever the captures hold. `peaks`, when given, raises peaks[k] to the
+    // highest level word k of a frame had (MultiTrackBlock::Level).
     void Play(DmaEngine& regs, BusMemory* memory, std::uint64_t frames, unsigned frameWords,
               std::span<std::vector<std::uint32_t>> outputs, std::size_t captureLimit,
-              std::vector<std::uint64_t>& periodEnds, std::vector<std::uint32_t>* tap = nullptr);
+              std::vector<std::uint64_t>& periodEnds, std::vector<std::uint32_t>* tap = nullptr,
+              std::uint8_t* peaks = nullptr);
     std::uint64_t FramesToPeriodEnd(unsigned frameWords) const { return walk_.FramesToPeriodEnd(frameWords); }
 
     // The captures this engine reserves are advised to the host as huge pages (CardOptions).

@@ -20,9 +20,10 @@ public:
         frame_ = 0;
     }
     // Records `frames` frames; an input without a signal records 0. Each frame in which a period
-    // ended adds its index to `periodEnds`.
+    // ended adds its index to `periodEnds`. `peaks`, when given, raises peaks[0] and peaks[1] to the
+    // highest levels the left and right words had.
     void Record(DmaEngine& regs, BusMemory* memory, std::uint64_t frames, const InputSignal& left,
-                const InputSignal& right, std::vector<std::uint64_t>& periodEnds);
+                const InputSignal& right, std::vector<std::uint64_t>& periodEnds, std::uint8_t* peaks = nullptr);
     // Frames that pass while the engine is paused: the inputs run on, nothing is written.
     void Skip(std::uint64_t frames) { frame_ += frames; }
     std::uint64_t FramesToPeriodEnd() const { return walk_.FramesToPeriodEnd(kFrameWords); }

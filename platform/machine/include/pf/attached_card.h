@@ -7,6 +7,7 @@
 #include "card/card.h"
 #include "pf/card_clock.h"
 #include "pf/kernel.h"
+#include "pf/shared_line_device.h"
 
 namespace pf {
 
@@ -18,9 +19,12 @@ public:
     AttachedCard& operator=(const AttachedCard&) = delete;
 
     card::Card& Model() { return *card_; }
+    // The slot's interrupt line, which the card drives as source 0.
+    SharedLine& Line() { return line_; }
 
 private:
     Kernel& kernel_;
+    SharedLine line_;
     std::unique_ptr<card::Card> card_;
     ULONG_PTR controllerBase_;
     ULONG_PTR multiTrackBase_;

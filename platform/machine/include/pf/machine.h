@@ -18,6 +18,7 @@ namespace pf {
 
 class PciBus;
 class AttachedCard;
+class SharedLineDevice;
 class CardClock;
 class RegistryHive;
 
@@ -90,6 +91,9 @@ public:
     // once, IRP_MN_REMOVE_DEVICE once the last handle opened on the card's devices has closed (at
     // once when none is open, else before that close returns).
     void PullCard(std::size_t slot);
+    // Puts a second device on the card's interrupt line (pf/shared_line_device.h); it stays until
+    // the machine stops.
+    SharedLineDevice& AddSharedLineDevice(std::size_t slot);
 
     // Writes the registry to its file now (it is also written when the machine stops).
     NTSTATUS SaveRegistry();
@@ -144,6 +148,7 @@ private:
     std::vector<CardSlot> cards_;
     std::unique_ptr<CardClock> cardClock_;
     std::vector<std::unique_ptr<AttachedCard>> cardModels_;
+    std::vector<std::unique_ptr<SharedLineDevice>> sharedLineDevices_;
     PDRIVER_OBJECT cardDriver_ = nullptr;
     std::filesystem::path drive_;
     bool temporaryDrive_ = false;
