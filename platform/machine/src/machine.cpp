@@ -233,9 +233,9 @@ NTSTATUS Machine::Stop() {
     // Programs end before drivers unload, as at a Windows shutdown.
     EndAllProcesses(kShutdownExitCode);
     CloseFirstProcessHandles();
+    sharedLineDevices_.clear();  // their routines leave the line before the drivers' checks at unload
     UnloadDrivers();
     if (bus_) bus_->Shutdown();
-    sharedLineDevices_.clear();
     cardModels_.clear();
     cardClock_.reset();
     kernel_->Shutdown();
