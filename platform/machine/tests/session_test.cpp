@@ -167,6 +167,9 @@ TEST_F(SessionTest, WaitForInputIdleWaitsUntilTheProgramHasPaintedAndWaitsForInp
     ASSERT_EQ(WaitForInputIdle(pumping, 5000), 0u);
     HWND window = FindWindowW(u"PfTestAnswering", u"Idle");
     ASSERT_NE(window, nullptr);
+    // Shown from here, the window needs painting: the program is busy again until it has painted.
+    ShowWindow(window, SW_SHOW);
+    ASSERT_EQ(WaitForInputIdle(pumping, 5000), 0u);
     EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
     HANDLE hung = Start(u"window Hung 1 wait never");
     WaitForWindow(u"Hung");

@@ -10,6 +10,7 @@
 #include "pf/process.h"
 #include "pf/user_input.h"
 #include "testsupport/framework_test_program.h"
+#include "testsupport/program_runs.h"
 #include "testsupport/framework_test_program_ids.h"
 #include "windows.h"
 #include "winuser.h"
@@ -24,19 +25,11 @@ protected:
         ASSERT_TRUE(machine.InstallModuleFile(testsupport::kFrameworkTestProgramModule, kProgram));
     }
     static HANDLE Start(const std::u16string& options) {
-        std::u16string line = u"\"" + std::u16string(kProgram) + u"\" " + options;
-        PROCESS_INFORMATION info{};
-        EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
-        CloseHandle(info.hThread);
-        return info.hProcess;
+        HANDLE process = testsupport::StartProgram(kProgram, options);
+        EXPECT_NE(process, nullptr);
+        return process;
     }
-    static DWORD Finish(HANDLE process) {
-        EXPECT_EQ(WaitForSingleObject(process, INFINITE), WAIT_OBJECT_0);
-        DWORD code = 0;
-        EXPECT_TRUE(GetExitCodeProcess(process, &code));
-        CloseHandle(process);
-        return code;
-    }
+    static DWORD Finish(HANDLE process) { return testsupport::FinishProgram(process); }
     static void Wait(const char16_t* event) {
         HANDLE handle = CreateEventW(nullptr, TRUE, FALSE, event);
         ASSERT_EQ(WaitForSingleObject(handle, INFINITE), WAIT_OBJECT_0);
@@ -67,8 +60,8 @@ protected:
         GetWindowRect(window, &rect);
         pf::user::InjectClick((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, VK_LBUTTON);
     }
-    static std::string FailureOf(HANDLE process) {
-        const DWORD id = GetProcessId(process);
+    // Why the process `id` ended abnormally; empty when it did not (or never ran).
+    static std::string FailureOf(DWORD id) {
         for (const auto& record : pf::ProcessRecords())
             if (record.id == id) return record.failure;
         return {};
@@ -116,8 +109,10 @@ TEST_F(FrameworkProcessTest, TheProgramsDialogIsOperatedByInputAndItsCodeIsTheEx
         EXPECT_TRUE(IsWindowVisible(dialog));
         if (c.typed) pf::user::InjectKeyPress('Q');  // the edit has the focus, its text selected
         ClickMiddle(GetDlgItem(dialog, c.button));
+        const DWORD id = GetProcessId(process);
         EXPECT_EQ(Finish(process), c.code);
-        EXPECT_TRUE(FailureOf(process).empty());
+        EXPECT_NE(id, 0u);
+        EXPECT_TRUE(FailureOf(id).empty());
         EXPECT_EQ(Report(c.tag, u"OwnMainWindow"), 1u);  // the dialog was the main window
         EXPECT_EQ(Report(c.tag, u"DialogResult"), c.code);
         EXPECT_EQ(ReportText(c.tag, u"DialogName"), c.name);
@@ -127,15 +122,19 @@ TEST_F(FrameworkProcessTest, TheProgramsDialogIsOperatedByInputAndItsCodeIsTheEx
 
 TEST_F(FrameworkProcessTest, WmQuitPostedFromTheDialogsInitialisationIsTheExitCode) {
     HANDLE process = Start(u"/dialogquit 1 /report dialogquit");
+    const DWORD id = GetProcessId(process);
     EXPECT_EQ(Finish(process), 1u);
-    EXPECT_TRUE(FailureOf(process).empty());
+    EXPECT_NE(id, 0u);
+    EXPECT_TRUE(FailureOf(id).empty());
     EXPECT_EQ(Report(u"dialogquit", u"DialogResult"), 0xFFFFFFFFu);  // DoModal's -1
 }
 
 TEST_F(FrameworkProcessTest, WmQuitRetrievedWhileInitInstanceRunsItsLoopIsTheExitCode) {
     HANDLE process = Start(u"/quit 1 /report quit");
+    const DWORD id = GetProcessId(process);
     EXPECT_EQ(Finish(process), 1u);
-    EXPECT_TRUE(FailureOf(process).empty());
+    EXPECT_NE(id, 0u);
+    EXPECT_TRUE(FailureOf(id).empty());
 }
 
 TEST_F(FrameworkProcessTest, TwoProcessesKeepTheirOwnApplicationObjects) {
