@@ -52,8 +52,10 @@ TEST_F(GsifTwoCardsTest, EachCardsInterfaceLeadsToItsOwnPortAndForgedValuesLeadN
             seen[i] = info.Interface;
             GSIF_CAPS caps{};
             EXPECT_EQ(info.Interface->Request(GSIF_REQ_GETCAPS, 0, &caps), 0u);
-            EXPECT_STREQ(caps.DeviceName, names[i]);
-            EXPECT_EQ(caps.Channels, channels[i]);
+            // Interfaces come in the order of the cards' instance paths, which name the edition.
+            const ULONG card = links[i].find(u"SUBSYS_5A23") != std::u16string::npos ? 0 : 1;
+            EXPECT_STREQ(caps.DeviceName, names[card]);
+            EXPECT_EQ(caps.Channels, channels[card]);
             EXPECT_EQ(caps.BufferBytes, kBufferBytes);
             EXPECT_EQ(caps.BufferBytes2, kBufferBytes);
         }

@@ -1,6 +1,6 @@
 // The cards' device nodes in the Enum tree (pf/device_nodes.h). The instance path is the one the
-// bus gives the slot's device ("PCI\VEN_1412&DEV_1724\0001"), the driver key the one below
-// Control\Class the bus hands the driver.
+// bus gives the slot's device ("PCI\VEN_1412&DEV_1724&SUBSYS_5A211D6E&REV_01\0001"), the driver
+// key the one below Control\Class the bus hands the driver.
 #include "pf/device_nodes.h"
 
 #include <cstdio>
@@ -20,8 +20,15 @@ std::u16string Instance(std::size_t slot) {
     return Text(text);
 }
 
-std::u16string NodePath(std::size_t slot) {
-    return u"SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_1412&DEV_1724\\" + Instance(slot);
+std::u16string SubsysId(std::uint16_t subsystemId, std::uint16_t subsystemVendorId) {
+    char subsys[64];
+    std::snprintf(subsys, sizeof subsys, "PCI\\VEN_1412&DEV_1724&SUBSYS_%04X%04X", unsigned(subsystemId),
+                  unsigned(subsystemVendorId));
+    return Text(subsys);
+}
+
+std::u16string NodePath(std::size_t slot, std::uint16_t subsystemId, std::uint16_t subsystemVendorId) {
+    return u"SYSTEM\\CurrentControlSet\\Enum\\" + CardInstancePath(slot, subsystemId, subsystemVendorId);
 }
 
 void SetString(RegistryHive& hive, const RegKey& key, std::u16string_view name, const std::u16string& text, ULONG type = REG_SZ) {
@@ -30,14 +37,17 @@ void SetString(RegistryHive& hive, const RegKey& key, std::u16string_view name, 
 
 }  // namespace
 
+std::u16string CardInstancePath(std::size_t slot, std::uint16_t subsystemId, std::uint16_t subsystemVendorId) {
+    return SubsysId(subsystemId, subsystemVendorId) + u"&REV_01\\" + Instance(slot);
+}
+
 void WriteCardDeviceNode(RegistryHive& hive, std::size_t slot, std::uint16_t subsystemId, std::uint16_t subsystemVendorId) {
     RegKey node;
-    if (!NT_SUCCESS(hive.CreateKey(RegRoot::LocalMachine, NodePath(slot), KEY_ALL_ACCESS, &node))) return;
-    char subsys[64];
-    std::snprintf(subsys, sizeof subsys, "PCI\\VEN_1412&DEV_1724&SUBSYS_%04X%04X", unsigned(subsystemId),
-                  unsigned(subsystemVendorId));
+    if (!NT_SUCCESS(hive.CreateKey(RegRoot::LocalMachine, NodePath(slot, subsystemId, subsystemVendorId), KEY_ALL_ACCESS, &node)))
+        return;
+    const std::u16string subsys = SubsysId(subsystemId, subsystemVendorId);
     // The hardware ids, most specific first, as one REG_MULTI_SZ.
-    const std::vector<std::u16string> ids = {Text(subsys) + u"&REV_01", Text(subsys), u"PCI\\VEN_1412&DEV_1724&REV_01",
+    const std::vector<std::u16string> ids = {subsys + u"&REV_01", subsys, u"PCI\\VEN_1412&DEV_1724&REV_01",
                                              u"PCI\\VEN_1412&DEV_1724"};
     std::u16string multi;
     for (const auto& id : ids) multi += id + u'\0';
@@ -52,9 +62,10 @@ void WriteCardDeviceNode(RegistryHive& hive, std::size_t slot, std::uint16_t sub
     hive.CreateKey(&node, u"Control", KEY_ALL_ACCESS, &control, nullptr, REG_OPTION_VOLATILE);
 }
 
-void MarkCardDeviceNodeGone(RegistryHive& hive, std::size_t slot) {
+void MarkCardDeviceNodeGone(RegistryHive& hive, std::size_t slot, std::uint16_t subsystemId, std::uint16_t subsystemVendorId) {
     RegKey control;
-    if (NT_SUCCESS(hive.OpenKey(RegRoot::LocalMachine, NodePath(slot) + u"\\Control", KEY_ALL_ACCESS, &control)))
+    if (NT_SUCCESS(hive.OpenKey(RegRoot::LocalMachine, NodePath(slot, subsystemId, subsystemVendorId) + u"\\Control",
+                                KEY_ALL_ACCESS, &control)))
         hive.DeleteKeyTree(control);
 }
 

@@ -51,6 +51,7 @@ Machine::Machine(MachineOptions options) : options_(std::move(options)) {
             model.edition = card::Edition(options_.cards[slot].edition);
             model.capturesInHugePages = options_.clock == ClockMode::Virtual;
             cardModels_.push_back(std::make_unique<AttachedCard>(*kernel_, slot, model, *cardClock_));
+            bus_->SetInstancePath(slot, CardInstancePath(slot, CardModel(slot).SubsystemId(), CardModel(slot).SubsystemVendorId()));
             WriteCardDeviceNode(*hive_, slot, CardModel(slot).SubsystemId(), CardModel(slot).SubsystemVendorId());
         }
     }
@@ -197,7 +198,7 @@ void Machine::PullCard(std::size_t slot) {
     if (!card.pdo->AttachedDevice) return;
     kernel_->Io().RunAsSystem("Plug and Play", [&] { SendPnpRequest(card.pdo, IRP_MN_SURPRISE_REMOVAL); });
     card.started = false;
-    MarkCardDeviceNodeGone(*hive_, slot);
+    MarkCardDeviceNodeGone(*hive_, slot, CardModel(slot).SubsystemId(), CardModel(slot).SubsystemVendorId());
     kernel_->Io().WhenStackClosed(card.pdo, "Plug and Play", [this, &card] {
         if (!card.pdo->AttachedDevice) return;  // the machine removed it meanwhile
         SendPnpRequest(card.pdo, IRP_MN_REMOVE_DEVICE);

@@ -109,6 +109,11 @@ PciBus::PciBus(IoManager& io, std::size_t slots) : io_(io) {
     }
 }
 
+void PciBus::SetInstancePath(std::size_t slot, const std::u16string& instance) {
+    auto* record = static_cast<DeviceRecord*>(pdos_.at(slot)->PlatformObject);
+    record->deviceKeyPath = u"\\Registry\\Machine\\System\\CurrentControlSet\\Enum\\" + instance + u"\\Device Parameters";
+}
+
 PciBus::~PciBus() { Shutdown(); }
 
 void PciBus::Shutdown() {

@@ -13,7 +13,7 @@ namespace {
 
 // {0C3A97E1-5B2D-4C6F-9A10-2B7E4D8F6A31}: a class of this test's own.
 DEFINE_GUID_VALUE(kTestClass, 0x0C3A97E1, 0x5B2D, 0x4C6F, 0x9A, 0x10, 0x2B, 0x7E, 0x4D, 0x8F, 0x6A, 0x31);
-constexpr char16_t kLink[] = u"\\??\\PCI#VEN_1412&DEV_1724#0001#{0c3a97e1-5b2d-4c6f-9a10-2b7e4d8f6a31}";
+constexpr char16_t kLink[] = u"\\??\\PCI#VEN_1412&DEV_1724&SUBSYS_5A211D6E&REV_01#0001#{0c3a97e1-5b2d-4c6f-9a10-2b7e4d8f6a31}";
 
 std::vector<std::u16string> Interfaces(PDEVICE_OBJECT device, ULONG flags) {
     std::vector<std::u16string> names;

@@ -41,7 +41,7 @@ struct AdapterDevice {
 // Lists a registered subdevice under each of its filter's categories: a link
 // "\DosDevices\<instance>#{category}" to the physical device, which user mode opens as
 // "\\?\<instance>#{category}\<subdevice>". <instance> is the device's instance path with '#' for
-// '\' (for the machine's cards "PCI#VEN_1412&DEV_1724#0001"). Nothing is listed for a physical
+// '\' (for the machine's cards "PCI#VEN_1412&DEV_1724&SUBSYS_5A211D6E&REV_01#0001"). Nothing is listed for a physical
 // device without a name.
 void PublishSubdeviceInterfaces(AdapterDevice& adapter, const Subdevice& subdevice);
 void WithdrawSubdeviceInterfaces(AdapterDevice& adapter);

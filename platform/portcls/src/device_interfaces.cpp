@@ -13,7 +13,7 @@ namespace pf::portcls {
 
 namespace {
 
-// The device's instance path ("PCI\VEN_1412&DEV_1724\0001") from its hardware key, or its name.
+// The device's instance path ("PCI\VEN_1412&DEV_1724&SUBSYS_5A211D6E&REV_01\0001") from its hardware key, or its name.
 std::u16string InstancePath(const DeviceRecord& record) {
     static const std::u16string kEnum = u"\\Enum\\";
     static const std::u16string kParameters = u"\\Device Parameters";

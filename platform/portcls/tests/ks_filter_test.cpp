@@ -43,7 +43,7 @@ protected:
     }
 
     static std::u16string DevicePath(const GUID& category) {
-        return u"\\\\?\\PCI#VEN_1412&DEV_1724#0001#" + GuidText(category);
+        return u"\\\\?\\PCI#VEN_1412&DEV_1724&SUBSYS_5A211D6E&REV_01#0001#" + GuidText(category);
     }
 
     DWORD NodeRequest(ULONG flags, ULONG id, ULONG node, ULONG inputSize, ULONG valueSize, ULONG* returned = nullptr) {

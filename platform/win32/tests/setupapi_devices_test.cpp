@@ -81,7 +81,8 @@ TEST_F(SetupApiDevicesTest, TheCardsAreFoundByClassAndEnumeratorWithTheirHardwar
     HDEVINFO set = SetupDiGetClassDevs(&kMediaClass, u"PCI", nullptr, DIGCF_PRESENT);
     auto devices = Devices(set);
     ASSERT_EQ(devices.size(), 2u);
-    const char16_t* kSubsys[] = {u"SUBSYS_5A231D6E", u"SUBSYS_5A211D6E"};
+    // In the order of their instance paths, as Windows lists them: the second slot's card sorts first.
+    const char16_t* kSubsys[] = {u"SUBSYS_5A211D6E", u"SUBSYS_5A231D6E"};
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_TRUE(devices[i].ClassGuid == kMediaClass);
         const auto ids = MultiSz(set, devices[i], SPDRP_HARDWAREID);
@@ -103,14 +104,14 @@ TEST_F(SetupApiDevicesTest, DeviceAndDriverKeysAreTheOnesTheDriverUses) {
     ASSERT_EQ(devices.size(), 2u);
     const struct {
         DWORD scope, keyType;
-        const char16_t* path;  // of the first card, below HKLM
+        const char16_t* path;  // of the first card listed (the second slot's), below HKLM
     } kKeys[] = {
-        {DICS_FLAG_GLOBAL, DIREG_DEV, u"SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_1412&DEV_1724\\0001\\Device Parameters"},
-        {DICS_FLAG_GLOBAL, DIREG_DRV, u"SYSTEM\\CurrentControlSet\\Control\\Class\\MEDIA\\0001"},
+        {DICS_FLAG_GLOBAL, DIREG_DEV, u"SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_1412&DEV_1724&SUBSYS_5A211D6E&REV_01\\0002\\Device Parameters"},
+        {DICS_FLAG_GLOBAL, DIREG_DRV, u"SYSTEM\\CurrentControlSet\\Control\\Class\\MEDIA\\0002"},
         {DICS_FLAG_CONFIGSPECIFIC, DIREG_DEV,
-         u"SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_1412&DEV_1724\\0001"},
+         u"SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_1412&DEV_1724&SUBSYS_5A211D6E&REV_01\\0002"},
         {DICS_FLAG_CONFIGSPECIFIC, DIREG_DRV,
-         u"SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\SYSTEM\\CurrentControlSet\\Control\\Class\\MEDIA\\0001"},
+         u"SYSTEM\\CurrentControlSet\\Hardware Profiles\\Current\\SYSTEM\\CurrentControlSet\\Control\\Class\\MEDIA\\0002"},
     };
     DWORD marker = 0x1234;
     for (const auto& k : kKeys) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "wdm.h"
@@ -42,6 +43,10 @@ public:
     PDEVICE_OBJECT Pdo(std::size_t slot) const { return pdos_.at(slot); }
     // The slot's resources as a CM_RESOURCE_LIST of one full descriptor (valid while the bus lives).
     PCM_RESOURCE_LIST Resources(std::size_t slot) { return reinterpret_cast<PCM_RESOURCE_LIST>(resources_.at(slot).data()); }
+
+    // Names the slot's device by its instance path ("PCI\VEN_1412&DEV_1724&SUBSYS_...&REV_01\0001"),
+    // which its hardware key under Enum follows; until then it is "PCI\VEN_1412&DEV_1724\<nnnn>".
+    void SetInstancePath(std::size_t slot, const std::u16string& instance);
 
     // Deletes the physical devices (no driver may be attached any more) and unloads the bus driver.
     void Shutdown();
