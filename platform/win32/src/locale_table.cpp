@@ -15,6 +15,7 @@ constexpr LanguageInfo kLanguages[] = {
     {0x0407, u"German", u"Deutsch", u"Germany", u"DEU", 1252},
     {0x0408, u"Greek", u"\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac", u"Greece", u"ELL", 1253},
     {0x0409, u"English", u"English", u"United States", u"ENU", 1252},
+    {0x040A, u"Spanish", u"espa\u00f1ol", u"Spain", u"ESP", 1252},
     {0x040B, u"Finnish", u"suomi", u"Finland", u"FIN", 1252},
     {0x040C, u"French", u"fran\u00e7ais", u"France", u"FRA", 1252},
     {0x040D, u"Hebrew", u"\u05e2\u05d1\u05e8\u05d9\u05ea", u"Israel", u"HEB", 1255},

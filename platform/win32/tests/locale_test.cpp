@@ -26,6 +26,7 @@ TEST(LocaleInfo, NamesTheLanguagesOfTheLanguageTable) {
     } cases[] = {
         {1031, u"German", u"Deutsch"},          {2055, u"German", u"Deutsch"},
         {2057, u"English", u"English"},         {1036, u"French", u"fran\u00e7ais"},
+        {1034, u"Spanish", u"espa\u00f1ol"},    {3082, u"Spanish", u"espa\u00f1ol"},
         {1049, u"Russian", u"\u0440\u0443\u0441\u0441\u043a\u0438\u0439"},
         {2052, u"Chinese", u"\u4e2d\u6587(\u7b80\u4f53)"}, {1062, u"Latvian", u"latvie\u0161u"},
         {LOCALE_USER_DEFAULT, u"English", u"English"},      {0x0436, u"(fails)", u"(fails)"},

@@ -1,0 +1,30 @@
+// Resource ids of the mixer control panel, one section per part of the program. String ids that
+// equal a dialog control's id are that control's text (the localisation translates dialogs by
+// control id).
+#pragma once
+
+// ---- The program: icon, tray menu, start-up message, edition titles, line names ----
+#define IDR_MAINFRAME 128
+#define IDR_TRAYMENU 162
+#define ID_TRAY_SHOW 163
+#define ID_TRAY_EXIT 164
+#define IDS_CREATE_MIXER_FAILED 100
+#define IDS_LINE_MASTER 137
+#define IDS_LINE_FRONT 138
+#define IDS_LINE_REAR 139
+#define IDS_LINE_CENTER 140
+#define IDS_LINE_LFE 141
+#define IDS_LINE_WAVE 142
+#define IDS_LINE_SYNTH 143
+#define IDS_LINE_AUX 144
+#define IDS_LINE_LINE 145
+#define IDS_LINE_CD 146
+#define IDS_LINE_MIC 147
+#define IDS_LINE_BS 155
+#define IDS_EDITION_DRAVO 160
+#define IDS_EDITION_LUMO 161
+
+// ---- Localisation ----
+// Each language's string table holds its own name in block 1000 (ids 15984-15999), one of the
+// blocks by which the language list learns which languages the program carries.
+#define IDS_LANGUAGE_OWN_NAME 15984
