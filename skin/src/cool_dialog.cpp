@@ -19,15 +19,19 @@ extern BOOL (*g_coolDirectBackground)(CWnd* pParent, CBitmap** ppBitmap, RECT* p
 
 namespace {
 
+// Whatever else joined the route before (the skinned page), asked for other parents.
+BOOL (*g_nextDirectBackground)(CWnd* pParent, CBitmap** ppBitmap, RECT* pRect) = nullptr;
+
 BOOL DialogBackground(CWnd* pParent, CBitmap** ppBitmap, RECT* pRect) {
     auto* dialog = dynamic_cast<CCoolDialog*>(pParent);
-    if (!dialog) return FALSE;
+    if (!dialog) return g_nextDirectBackground ? g_nextDirectBackground(pParent, ppBitmap, pRect) : FALSE;
     dialog->GetBackgroundBitmap(ppBitmap);
     dialog->GetBackgroundRect(pRect);
     return TRUE;
 }
 
 const bool g_directRoute = [] {
+    g_nextDirectBackground = g_coolDirectBackground;
     g_coolDirectBackground = DialogBackground;
     return true;
 }();

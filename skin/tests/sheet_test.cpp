@@ -1,0 +1,369 @@
+// The skinned property sheet and page: pages showing the sheet's cache at their place, the
+// standard buttons replaced as they were (and reached by the keyboard as before), the own frame's
+// geometry, the skin protocol between sheet, pages and children, and the tray icon worked by
+// clicks on the notification area, its menu and the ways of closing the sheet into the tray.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "CoolPropertySheet.h"
+#include "pf/user_modal.h"
+#include "pf/user_shell.h"
+#include "skin_test_ids.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using namespace skintest;
+
+// A page template (dialog units), with a push button of id 700 when asked.
+std::vector<WORD> PageTemplate(SHORT cx, SHORT cy, bool withButton = false) {
+    std::vector<WORD> w;
+    const DWORD style = WS_CHILD;
+    w.push_back(WORD(style & 0xFFFF));
+    w.push_back(WORD(style >> 16));
+    w.insert(w.end(), {0, 0, WORD(withButton ? 1 : 0), 0, 0, WORD(cx), WORD(cy), 0, 0, 0});
+    if (withButton) {
+        const DWORD item = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
+        w.insert(w.end(), {WORD(item & 0xFFFF), WORD(item >> 16), 0, 0, 10, 10, 50, 14, 700, 0xFFFF, 0x0080, 'B', 0, 0});
+    }
+    return w;
+}
+
+class TestPage : public CCoolPropertyPage {
+public:
+    TestPage(const std::vector<WORD>& words, LPCTSTR title) {
+        m_psp.dwFlags |= PSP_DLGINDIRECT | PSP_USETITLE;
+        m_psp.pResource = reinterpret_cast<const DLGTEMPLATE*>(words.data());
+        m_psp.pszTitle = title;
+    }
+    void RefreshPage() override { ++refreshed; }
+    int refreshed = 0;
+};
+
+// The framework's plain page of the same template, for the sheets the skinned ones are compared with.
+class PlainPage : public CPropertyPage {
+public:
+    PlainPage(const std::vector<WORD>& words, LPCTSTR title) {
+        m_psp.dwFlags |= PSP_DLGINDIRECT | PSP_USETITLE;
+        m_psp.pResource = reinterpret_cast<const DLGTEMPLATE*>(words.data());
+        m_psp.pszTitle = title;
+    }
+};
+
+// A skinned sheet that notes the commands it gets.
+class TestSheet : public CCoolPropertySheet {
+public:
+    std::vector<UINT> commands;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        commands.push_back(LOWORD(wParam));
+        return CCoolPropertySheet::OnCommand(wParam, lParam);
+    }
+};
+
+// Dispatches what waits for the thread as the program's loop does (the sheet's keyboard interface
+// first), noting the messages posted to `watched`.
+std::vector<MSG>* g_posted = nullptr;
+HWND g_watched = nullptr;
+void PumpAsProgram() {
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (g_posted && msg.hwnd == g_watched) g_posted->push_back(msg);
+        if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+}
+
+// The cache's pixel at (x, y) of the sheet's client area.
+class CachePixels {
+public:
+    explicit CachePixels(CCoolPropertySheet& sheet) : bitmap_(sheet.m_pBkBitmap) {
+        dc_.CreateCompatibleDC(nullptr);
+        bitmap_->Restore();
+        old_ = dc_.SelectObject(bitmap_);
+    }
+    ~CachePixels() { dc_.SelectObject(old_); }
+    COLORREF At(int x, int y) { return dc_.GetPixel(x, y); }
+
+private:
+    CCoolBitmap* bitmap_;
+    CDC dc_;
+    CBitmap* old_;
+};
+
+class SheetTest : public ControlTest {
+protected:
+    void TearDown() override {
+        pf::user::SetModalHook(nullptr);
+        g_posted = nullptr;
+        g_watched = nullptr;
+        for (CWnd* w : made)
+            if (w->m_hWnd) w->DestroyWindow();
+        ControlTest::TearDown();
+    }
+    // A modeless skinned sheet of the given pages, owned by the test's plain parent.
+    void Open(TestSheet& sheet, std::vector<CPropertyPage*> pages, DWORD skin = 0x09,
+              DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, DWORD exStyle = 0) {
+        for (CPropertyPage* p : pages) sheet.AddPage(p);
+        sheet.SetStyle(skin);
+        ASSERT_TRUE(sheet.Create(&parent, style, exStyle));
+        made.push_back(&sheet);
+        Paint(sheet.m_hWnd);
+    }
+    // The page's client pixels against the sheet's cache at the page's place, on a grid.
+    void ExpectPageShowsCache(TestSheet& sheet, CWnd& page) {
+        ASSERT_NE(sheet.m_pBkBitmap, nullptr);
+        Paint(sheet.m_hWnd);
+        CRect client;
+        page.GetClientRect(&client);
+        ASSERT_GT(client.Width(), 20);
+        POINT origin{0, 0};
+        ::MapWindowPoints(page.m_hWnd, sheet.m_hWnd, &origin, 1);
+        CachePixels cache(sheet);
+        int mismatches = 0;
+        std::vector<COLORREF> seen;
+        for (int y = 0; y < client.bottom; y += 5)
+            for (int x = 0; x < client.right; x += 5) {
+                const COLORREF want = cache.At(origin.x + x, origin.y + y);
+                if (Pixel(page.m_hWnd, x, y) != want) ++mismatches;
+                if (std::find(seen.begin(), seen.end(), want) == seen.end()) seen.push_back(want);
+            }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GT(seen.size(), 5u) << "a gradient, not one flat colour";
+    }
+    std::vector<CWnd*> made;
+    std::vector<WORD> words = PageTemplate(180, 90);
+    std::vector<WORD> buttonWords = PageTemplate(180, 90, true);
+};
+
+TEST_F(SheetTest, APageShowsTheSheetsCacheAtItsPlaceAlsoWhenAddedLater) {
+    TestSheet sheet;
+    TestPage first(words, _T("First")), second(words, _T("Second")), later(words, _T("Later"));
+    Open(sheet, {&first, &second});
+    ExpectPageShowsCache(sheet, first);
+    EXPECT_TRUE(sheet.GetStyle() & WS_CLIPCHILDREN) << "the sheet never paints over its pages";
+    // Another page, made after the sheet's first paint, continues the gradient under it.
+    CCoolBitmap* cache = sheet.m_pBkBitmap;
+    sheet.AddPage(&later);
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    Paint(sheet.m_hWnd);
+    EXPECT_EQ(sheet.m_pBkBitmap, cache);
+    ExpectPageShowsCache(sheet, later);
+    // A page whose parent is not a skinned sheet paints nothing of its own and takes no light.
+    CPropertySheet plain(_T("Plain"));
+    TestPage outside(words, _T("Outside"));
+    outside.m_ptLight = POINT{3, 4};
+    plain.AddPage(&outside);
+    ASSERT_TRUE(plain.Create(&parent, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0));
+    made.push_back(&plain);
+    Paint(plain.m_hWnd);
+    EXPECT_EQ(outside.m_ptLight.x, 3);
+    EXPECT_EQ(outside.m_ptLight.y, 4);
+    CBitmap* bk = reinterpret_cast<CBitmap*>(1);
+    EXPECT_EQ(outside.SendMessage(WM_COOL_GETBKBITMAP, 0, reinterpret_cast<LPARAM>(&bk)), 0);
+}
+
+// The standard buttons of a plain sheet of the same pages and flags, as the skinned one must keep them.
+struct ButtonState {
+    UINT id;
+    CRect rect;
+    CString text;
+    UINT type;
+    bool enabled;
+    bool visible;
+    DWORD keyboard;  // WS_TABSTOP | WS_GROUP
+};
+std::vector<ButtonState> ButtonsOf(HWND sheet, const std::vector<UINT>& ids) {
+    std::vector<ButtonState> out;
+    for (UINT id : ids) {
+        HWND b = ::GetDlgItem(sheet, int(id));
+        if (!b) continue;
+        ButtonState s{id, {}, {}, 0, false, false, 0};
+        ::GetWindowRect(b, &s.rect);
+        ::MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&s.rect), 2);
+        CWnd::FromHandle(b)->GetWindowText(s.text);
+        const DWORD style = DWORD(::GetWindowLong(b, GWL_STYLE));
+        s.type = style & 0x0F;
+        s.enabled = ::IsWindowEnabled(b) != FALSE;
+        s.visible = (style & WS_VISIBLE) != 0;
+        s.keyboard = style & (WS_TABSTOP | WS_GROUP);
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST_F(SheetTest, TheStandardButtonsAreReplacedAsTheyWere) {
+    const std::vector<UINT> ids{IDOK, IDCANCEL, ID_APPLY_NOW, IDHELP, ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH};
+    struct Case {
+        const char* name;
+        bool wizard;
+        size_t buttons;
+    } cases[] = {{"standard", false, 4}, {"wizard", true, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainPage plainPage(words, _T("One"));
+        CPropertySheet plain(_T("Plain"));
+        if (c.wizard) plain.SetWizardMode();
+        plain.AddPage(&plainPage);
+        ASSERT_TRUE(plain.Create(&parent, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0));
+        const auto before = ButtonsOf(plain.m_hWnd, ids);
+        plain.DestroyWindow();
+        ASSERT_EQ(before.size(), c.buttons);
+
+        TestSheet sheet;
+        if (c.wizard) sheet.SetWizardMode();
+        TestPage page(words, _T("One"));
+        Open(sheet, {&page});
+        const auto after = ButtonsOf(sheet.m_hWnd, ids);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) {
+            SCOPED_TRACE(after[i].id);
+            CWnd* object = CWnd::FromHandlePermanent(::GetDlgItem(sheet.m_hWnd, int(after[i].id)));
+            EXPECT_NE(dynamic_cast<CCoolButton*>(object), nullptr) << "a skinned button";
+            EXPECT_EQ(after[i].rect, before[i].rect);
+            EXPECT_EQ(after[i].text, before[i].text);
+            EXPECT_EQ(after[i].type, before[i].type);
+            EXPECT_EQ(after[i].enabled, before[i].enabled);
+            EXPECT_EQ(after[i].keyboard, before[i].keyboard);
+            // A standard sheet's hidden buttons come back; a wizard keeps showing what its pages ask.
+            EXPECT_EQ(after[i].visible, c.wizard ? before[i].visible : true);
+        }
+        HWND tab = ::GetDlgItem(sheet.m_hWnd, AFX_IDC_TAB_CONTROL);
+        EXPECT_EQ(CWnd::FromHandlePermanent(tab) == &sheet.m_tabCtrl, !c.wizard) << "the tab control is skinned";
+        sheet.DestroyWindow();
+    }
+}
+
+TEST_F(SheetTest, TheKeyboardReachesTheReplacedButtonsInTheirOrder) {
+    // A wizard's buttons stay enabled in a modeless sheet; Tab walks them as in the plain one.
+    auto focusWalk = [&](CWnd& sheet) {
+        ::SetForegroundWindow(sheet.m_hWnd);
+        PumpAsProgram();
+        std::vector<int> ids;
+        for (int i = 0; i < 6; ++i) {
+            pf::user::InjectKeyPress(VK_TAB);
+            PumpAsProgram();
+            ids.push_back(::GetDlgCtrlID(::GetFocus()));
+        }
+        return ids;
+    };
+    PlainPage plainPage(buttonWords, _T("One"));
+    CPropertySheet plain(_T("Plain"));
+    plain.SetWizardMode();
+    plain.AddPage(&plainPage);
+    ASSERT_TRUE(plain.Create(&parent, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0));
+    const std::vector<int> expected = focusWalk(plain);
+    plain.DestroyWindow();
+    EXPECT_NE(std::find(expected.begin(), expected.end(), ID_WIZNEXT), expected.end());
+
+    TestSheet sheet;
+    sheet.SetWizardMode();
+    TestPage page(buttonWords, _T("One"));
+    Open(sheet, {&page});
+    EXPECT_EQ(focusWalk(sheet), expected);
+    // Enter presses the focused replacement.
+    sheet.commands.clear();
+    pf::user::InjectKeyPress(VK_RETURN);
+    PumpAsProgram();
+    EXPECT_EQ(sheet.commands, std::vector<UINT>{UINT(expected.back())});
+}
+
+int M(int index) { return ::GetSystemMetrics(index); }
+
+TEST_F(SheetTest, OwnFrameGeometryFollowsTheStylesItReplaces) {
+    const DWORD captioned = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+    struct Case {
+        const char* name;
+        DWORD style, exStyle, skin;
+    } cases[] = {
+        {"caption", captioned, 0, 0x09 | COOL_STYLE_OWNFRAME},
+        {"minimize box", captioned | WS_MINIMIZEBOX, 0, 0x09 | COOL_STYLE_OWNFRAME},
+        {"modal frame", captioned, WS_EX_DLGMODALFRAME, 0x09 | COOL_STYLE_OWNFRAME},
+        {"no caption bar", captioned | WS_MINIMIZEBOX, 0, 0x09 | COOL_STYLE_OWNFRAME | COOL_STYLE_NOCAPTION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainPage plainPage(words, _T("One"));
+        CPropertySheet plain(_T("Plain"));
+        plain.AddPage(&plainPage);
+        ASSERT_TRUE(plain.Create(&parent, c.style, c.exStyle));
+        CRect window, tab, ok;
+        plain.GetWindowRect(&window);
+        ::GetWindowRect(::GetDlgItem(plain.m_hWnd, AFX_IDC_TAB_CONTROL), &tab);
+        plain.ScreenToClient(&tab);
+        ::GetWindowRect(::GetDlgItem(plain.m_hWnd, IDOK), &ok);
+        plain.ScreenToClient(&ok);
+        plain.DestroyWindow();
+
+        // Back to the former client area by the frames the styles name, then out for the own frame.
+        const bool bar = !(c.skin & COOL_STYLE_NOCAPTION);
+        const bool modal = (c.exStyle & WS_EX_DLGMODALFRAME) != 0;
+        int width = window.Width() - 2 * M(SM_CXDLGFRAME) - 2 * M(SM_CXBORDER);
+        int height = window.Height() - M(SM_CYCAPTION) - 2 * M(SM_CYDLGFRAME) - 2 * M(SM_CYBORDER);
+        if (modal) width -= 2 * M(SM_CXDLGFRAME), height -= 2 * M(SM_CYDLGFRAME);
+        if (bar) height += 18;
+        if (modal) width += 14, height += 14;
+
+        TestSheet sheet;
+        TestPage page(words, _T("One"));
+        Open(sheet, {&page}, c.skin, c.style, c.exStyle);
+        CRect w, client;
+        sheet.GetWindowRect(&w);
+        sheet.GetClientRect(&client);
+        EXPECT_EQ(w.Size(), CSize(width, height));
+        EXPECT_EQ(client.Size(), w.Size()) << "no Windows frame is left";
+        EXPECT_FALSE(sheet.GetStyle() & WS_CAPTION);
+        EXPECT_FALSE(sheet.GetExStyle() & WS_EX_DLGMODALFRAME);
+        CRect movedTab, movedOk, pageRect;
+        sheet.m_tabCtrl.GetWindowRect(&movedTab);
+        sheet.ScreenToClient(&movedTab);
+        ::GetWindowRect(::GetDlgItem(sheet.m_hWnd, IDOK), &movedOk);
+        sheet.ScreenToClient(&movedOk);
+        EXPECT_EQ(movedTab.TopLeft(), bar ? CPoint(7, 25) : tab.TopLeft());
+        EXPECT_EQ(movedTab.Size(), tab.Size());
+        EXPECT_EQ(movedOk, bar ? CRect(ok.left, ok.top + 20, ok.right, ok.bottom + 20) : ok);
+        // The current page sits in the moved tab control.
+        page.GetWindowRect(&pageRect);
+        sheet.ScreenToClient(&pageRect);
+        RECT display = movedTab;
+        sheet.m_tabCtrl.AdjustRect(FALSE, &display);
+        EXPECT_EQ(pageRect.TopLeft(), CPoint(display.left, display.top));
+        // The own buttons in the caption bar, none without one.
+        ASSERT_EQ(sheet.m_btnClose.m_hWnd != nullptr, bar);
+        const bool minimize = bar && (c.style & WS_MINIMIZEBOX);
+        ASSERT_EQ(sheet.m_btnMinimize.m_hWnd != nullptr, minimize);
+        if (bar) {
+            CRect close;
+            sheet.m_btnClose.GetWindowRect(&close);
+            sheet.ScreenToClient(&close);
+            EXPECT_EQ(close, CRect(width - 23, 7, width - 7, 23));
+            EXPECT_EQ(sheet.m_btnClose.GetStyle() & 0xFFFFFFF0, 0x50010380u);
+            // Hit testing: the drawn icon is the system menu, the title the caption.
+            const int right = width - (minimize ? 43 : 25);
+            struct Hit {
+                int x, y;
+                LRESULT expected;
+            } hits[] = {{15, 15, HTSYSMENU}, {(23 + right) / 2, 15, HTCAPTION}, {right - 1, 22, HTCAPTION}, {right, 15, HTCLIENT}};
+            for (const Hit& h : hits) {
+                const POINT p = ScreenPoint(sheet.m_hWnd, h.x, h.y);
+                EXPECT_EQ(sheet.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), h.expected) << h.x << "," << h.y;
+            }
+        }
+        if (minimize) {
+            CRect box;
+            sheet.m_btnMinimize.GetWindowRect(&box);
+            sheet.ScreenToClient(&box);
+            EXPECT_EQ(box, CRect(width - 41, 7, width - 25, 23));
+        }
+        // Opaque: a rounded region 3 pixels inside.
+        HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(sheet.GetWindowRgn(region), ERROR);
+        EXPECT_FALSE(::PtInRegion(region, 2, 2));
+        EXPECT_TRUE(::PtInRegion(region, width / 2, 4));
+        ::DeleteObject(region);
+        sheet.DestroyWindow();
+    }
+}
+
+}  // namespace
