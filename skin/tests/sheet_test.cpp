@@ -3,6 +3,7 @@
 // geometry, the skin protocol between sheet, pages and children, and the tray icon worked by
 // clicks on the notification area, its menu and the ways of closing the sheet into the tray.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -364,6 +365,260 @@ TEST_F(SheetTest, OwnFrameGeometryFollowsTheStylesItReplaces) {
         ::DeleteObject(region);
         sheet.DestroyWindow();
     }
+}
+
+// ---- The tray icon ----
+
+class TrayTest : public SheetTest {
+protected:
+    void OpenWithTray(TestSheet& sheet, TestPage& page, UINT menu = IDR_TRAY, LPCTSTR title = _T("Mixer")) {
+        sheet.SetTitle(title);
+        sheet.SetTrayIcon(icon, menu);
+        Open(sheet, {&page}, 0x09 | COOL_STYLE_OWNFRAME, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE);
+        ::SetForegroundWindow(sheet.m_hWnd);
+        PumpAsProgram();
+        posted.clear();
+        g_watched = sheet.m_hWnd;
+        g_posted = &posted;
+    }
+    static std::vector<pf::user::TrayIconInfo> IconsOf(HWND hwnd) {
+        std::vector<pf::user::TrayIconInfo> out;
+        for (const auto& i : pf::user::TrayIcons())
+            if (i.hwnd == hwnd) out.push_back(i);
+        return out;
+    }
+    static POINT TrayPoint(HWND hwnd) {
+        RECT r{};
+        EXPECT_TRUE(pf::user::TrayIconScreenRect(hwnd, COOL_TRAY_ICON_ID, &r));
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    // The posted messages of the kinds given, in their order.
+    std::vector<MSG> Posted(std::initializer_list<UINT> kinds) const {
+        std::vector<MSG> out;
+        for (const MSG& m : posted)
+            if (std::find(kinds.begin(), kinds.end(), m.message) != kinds.end()) out.push_back(m);
+        return out;
+    }
+    HICON icon = ::LoadIconW(nullptr, IDI_APPLICATION);
+    HICON otherIcon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(32514));
+    std::vector<MSG> posted;
+};
+
+TEST_F(TrayTest, TheIconIsAddedOnceWithTheSheetsTextAndDeleted) {
+    const std::basic_string<TCHAR> longTitle(70, _T('M'));
+    struct Case {
+        LPCTSTR title;
+        std::u16string tip;
+    } cases[] = {{_T("Mixer"), u"Mixer"}, {longTitle.c_str(), std::u16string(63, u'M')}};
+    for (const Case& c : cases) {
+        TestSheet sheet;
+        TestPage page(words, _T("One"));
+        ASSERT_NE(otherIcon, nullptr);
+        ASSERT_NE(otherIcon, icon);
+        OpenWithTray(sheet, page, IDR_TRAY, c.title);
+        auto icons = IconsOf(sheet.m_hWnd);
+        ASSERT_EQ(icons.size(), 1u);
+        EXPECT_EQ(icons[0].id, UINT(COOL_TRAY_ICON_ID));
+        EXPECT_EQ(icons[0].flags, UINT(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+        EXPECT_EQ(icons[0].callbackMessage, UINT(WM_COOL_TRAYNOTIFY));
+        EXPECT_EQ(icons[0].icon, icon);
+        EXPECT_EQ(icons[0].tip, c.tip);
+        EXPECT_TRUE(sheet.m_bTrayIcon);
+        // A second call keeps the first icon and menu.
+        sheet.SetTrayIcon(otherIcon, 999);
+        EXPECT_EQ(sheet.m_nTrayMenu, UINT(IDR_TRAY));
+        icons = IconsOf(sheet.m_hWnd);
+        ASSERT_EQ(icons.size(), 1u);
+        EXPECT_EQ(icons[0].icon, icon);
+        // Deleted: off, and a second delete is the shell's refusal.
+        EXPECT_TRUE(sheet.RemoveTrayIcon());
+        EXPECT_FALSE(sheet.m_bTrayIcon);
+        EXPECT_TRUE(IconsOf(sheet.m_hWnd).empty());
+        EXPECT_FALSE(sheet.RemoveTrayIcon());
+        // On a sheet that exists the icon comes at once; the window's end takes it away.
+        sheet.SetTrayIcon(otherIcon, IDR_TRAY);
+        icons = IconsOf(sheet.m_hWnd);
+        ASSERT_EQ(icons.size(), 1u);
+        EXPECT_EQ(icons[0].icon, otherIcon);
+        const HWND gone = sheet.m_hWnd;
+        sheet.DestroyWindow();
+        EXPECT_TRUE(IconsOf(gone).empty());
+        EXPECT_FALSE(sheet.m_bTrayIcon);
+    }
+}
+
+TEST_F(TrayTest, ARightClickOpensTheMenuAtTheCursorInTheForeground) {
+    struct Case {
+        const char* name;
+        bool contextMessage;  // the shell's WM_CONTEXTMENU instead of the click's button-up
+        int item;             // the item clicked, -1: a click outside the menu
+        std::vector<UINT> commands;
+    } cases[] = {
+        {"exit", false, 1, {164}},
+        {"show by the context menu message", true, 0, {163}},
+        {"a click elsewhere closes it", false, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSheet sheet;
+        TestPage page(words, _T("One"));
+        OpenWithTray(sheet, page);
+        pf::user::ClearTrackedMenus();
+        HWND foregroundInMenu = nullptr;
+        pf::user::SetModalHook([&](HWND, pf::user::ModalKind kind) {
+            ASSERT_EQ(kind, pf::user::ModalKind::Menu);
+            foregroundInMenu = ::GetForegroundWindow();
+            const auto tracked = pf::user::TrackedMenus();
+            ASSERT_FALSE(tracked.empty());
+            if (c.item < 0) {
+                pf::user::InjectClick(5, 5, VK_LBUTTON);
+                return;
+            }
+            RECT r;
+            ASSERT_TRUE(::GetMenuItemRect(sheet.m_hWnd, tracked.back().menu, UINT(c.item), &r));
+            pf::user::InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, VK_LBUTTON);
+        });
+        const POINT at = TrayPoint(sheet.m_hWnd);
+        if (c.contextMessage) {
+            pf::user::InjectMouseMove(at.x, at.y);
+            sheet.PostMessage(WM_COOL_TRAYNOTIFY, COOL_TRAY_ICON_ID, WM_CONTEXTMENU);
+        } else {
+            pf::user::InjectClick(at.x, at.y, VK_RBUTTON);
+        }
+        PumpAsProgram();
+        PumpAsProgram();
+        pf::user::SetModalHook(nullptr);
+        const auto tracked = pf::user::TrackedMenus();
+        ASSERT_EQ(tracked.size(), 1u);
+        EXPECT_EQ(tracked[0].x, at.x);
+        EXPECT_EQ(tracked[0].y, at.y);
+        EXPECT_EQ(tracked[0].flags, UINT(TPM_LEFTBUTTON));
+        EXPECT_EQ(tracked[0].owner, sheet.m_hWnd);
+        EXPECT_EQ(foregroundInMenu, sheet.m_hWnd) << "the owner takes the foreground first";
+        EXPECT_EQ(sheet.commands, c.commands);
+        const auto after = Posted({WM_COMMAND, WM_NULL});
+        ASSERT_EQ(after.size(), c.commands.size() + 1);
+        EXPECT_EQ(after.back().message, UINT(WM_NULL)) << "posted after the menu";
+        EXPECT_FALSE(::IsMenu(tracked[0].menu)) << "the menu is destroyed";
+        sheet.DestroyWindow();
+    }
+}
+
+TEST_F(TrayTest, NotificationsForAnotherIconOrWithoutAMenuAreRefused) {
+    TestSheet sheet;
+    TestPage page(words, _T("One"));
+    OpenWithTray(sheet, page, COOL_NO_TRAY_MENU);
+    sheet.ShowWindow(SW_HIDE);
+    pf::user::ClearTrackedMenus();
+    pf::user::SetModalHook([](HWND, pf::user::ModalKind) { ADD_FAILURE() << "no menu or dialog opens"; });
+    struct Case {
+        WPARAM id;
+        LPARAM mouse;
+    } cases[] = {{2, WM_RBUTTONUP}, {0, WM_CONTEXTMENU}, {7, WM_LBUTTONDBLCLK}, {WPARAM(-1), WM_LBUTTONDBLCLK},
+                 {COOL_TRAY_ICON_ID, WM_RBUTTONUP}, {COOL_TRAY_ICON_ID, WM_CONTEXTMENU}, {COOL_TRAY_ICON_ID, 0x7FFF}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(sheet.SendMessage(WM_COOL_TRAYNOTIFY, c.id, c.mouse), 0);
+        PumpAsProgram();
+    }
+    EXPECT_TRUE(pf::user::TrackedMenus().empty());
+    EXPECT_FALSE(sheet.IsWindowVisible()) << "no foreign double click restores it";
+}
+
+TEST_F(TrayTest, ClosingHidesTheSheetAndADoubleClickOnTheIconBringsItBack) {
+    struct Case {
+        const char* name;
+        std::function<void(TestSheet&)> close;
+        bool minimised;  // else hidden
+    } cases[] = {
+        {"own close button",
+         [](TestSheet& s) {
+             CRect r;
+             s.m_btnClose.GetWindowRect(&r);
+             pf::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y, VK_LBUTTON);
+         },
+         false},
+        {"Close in the system menu of the drawn icon",
+         [](TestSheet& s) {
+             pf::user::SetModalHook([&s](HWND, pf::user::ModalKind kind) {
+                 ASSERT_EQ(kind, pf::user::ModalKind::Menu);
+                 HMENU menu = ::GetSystemMenu(s.m_hWnd, FALSE);
+                 for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+                     if (::GetMenuItemID(menu, i) == SC_CLOSE) {
+                         RECT r;
+                         ASSERT_TRUE(::GetMenuItemRect(s.m_hWnd, menu, UINT(i), &r));
+                         pf::user::InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, VK_LBUTTON);
+                     }
+             });
+             const POINT icon = ScreenPoint(s.m_hWnd, 15, 15);
+             pf::user::InjectClick(icon.x, icon.y, VK_LBUTTON);
+         },
+         false},
+        {"Alt+F4",
+         [](TestSheet&) {
+             pf::user::InjectKey(VK_MENU, true);
+             pf::user::InjectKeyPress(VK_F4);
+             pf::user::InjectKey(VK_MENU, false);
+         },
+         false},
+        {"own minimize button",
+         [](TestSheet& s) {
+             CRect r;
+             s.m_btnMinimize.GetWindowRect(&r);
+             pf::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y, VK_LBUTTON);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSheet sheet;
+        TestPage page(words, _T("One"));
+        OpenWithTray(sheet, page);
+        c.close(sheet);
+        PumpAsProgram();
+        PumpAsProgram();
+        pf::user::SetModalHook(nullptr);
+        ASSERT_TRUE(::IsWindow(sheet.m_hWnd)) << "not ended";
+        EXPECT_EQ(sheet.IsIconic() != FALSE, c.minimised);
+        EXPECT_EQ(sheet.IsWindowVisible() != FALSE, c.minimised);
+        EXPECT_EQ(IconsOf(sheet.m_hWnd).size(), 1u);
+
+        posted.clear();
+        const POINT at = TrayPoint(sheet.m_hWnd);
+        pf::user::InjectClick(at.x, at.y, VK_LBUTTON);
+        pf::user::InjectClick(at.x, at.y, VK_LBUTTON);
+        PumpAsProgram();
+        PumpAsProgram();
+        EXPECT_TRUE(sheet.IsWindowVisible());
+        EXPECT_FALSE(sheet.IsIconic());
+        EXPECT_FALSE(sheet.GetExStyle() & WS_EX_TOPMOST) << "topmost only for the moment of the restore";
+        EXPECT_EQ(::GetActiveWindow(), sheet.m_hWnd);
+        const DWORD thread = ::GetCurrentThreadId();
+        const auto activation = Posted({WM_NCACTIVATE, WM_ACTIVATEAPP, WM_ACTIVATETOPLEVEL});
+        struct Expected {
+            UINT message;
+            WPARAM wParam;
+            LPARAM lParam;
+        } expected[] = {{WM_NCACTIVATE, TRUE, 0},
+                        {WM_ACTIVATEAPP, TRUE, LPARAM(thread)},
+                        {WM_NCACTIVATE, TRUE, 0},
+                        {WM_ACTIVATETOPLEVEL, TRUE, LPARAM(thread)}};
+        ASSERT_EQ(activation.size(), std::size(expected));
+        for (size_t i = 0; i < activation.size(); ++i) {
+            EXPECT_EQ(activation[i].message, expected[i].message) << i;
+            EXPECT_EQ(activation[i].wParam, expected[i].wParam) << i;
+            EXPECT_EQ(activation[i].lParam, expected[i].lParam) << i;
+        }
+        sheet.DestroyWindow();
+    }
+    // Without the tray icon the own close button ends the sheet.
+    TestSheet sheet;
+    TestPage page(words, _T("One"));
+    Open(sheet, {&page}, 0x09 | COOL_STYLE_OWNFRAME, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+    CRect r;
+    sheet.m_btnClose.GetWindowRect(&r);
+    pf::user::InjectClick(r.CenterPoint().x, r.CenterPoint().y, VK_LBUTTON);
+    PumpAsProgram();
+    EXPECT_EQ(sheet.m_hWnd, nullptr);
 }
 
 }  // namespace

@@ -2,3 +2,4 @@
 #define IDB_NORMAL 101
 #define IDB_PRESSED 102
 #define IDB_MISSING 199
+#define IDR_TRAY 162
