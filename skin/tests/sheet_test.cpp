@@ -39,7 +39,21 @@ public:
         m_psp.pszTitle = title;
     }
     void RefreshPage() override { ++refreshed; }
+    // What the page took from its sheet as it was made.
+    BOOL OnInitDialog() override {
+        const BOOL result = CCoolPropertyPage::OnInitDialog();
+        initialised = true;
+        for (UINT i = 0; i < COOLCOLOR_COUNT; ++i) colorsAtInit[i] = Color(i);
+        styleAtInit = GetStyle(nullptr);
+        lightAtInit = m_ptLight;
+        ::MapWindowPoints(m_hWnd, ::GetParent(m_hWnd), &originAtInit, 1);
+        return result;
+    }
     int refreshed = 0;
+    bool initialised = false;
+    COLORREF colorsAtInit[COOLCOLOR_COUNT] = {};
+    DWORD styleAtInit = 0;
+    POINT lightAtInit{0, 0}, originAtInit{0, 0};
 };
 
 // The framework's plain page of the same template, for the sheets the skinned ones are compared with.
@@ -365,6 +379,218 @@ TEST_F(SheetTest, OwnFrameGeometryFollowsTheStylesItReplaces) {
         ::DeleteObject(region);
         sheet.DestroyWindow();
     }
+}
+
+// ---- The skin between sheet, pages and children ----
+
+TEST_F(SheetTest, APageTakesTheSheetsPaletteStyleAndLightWhenItIsMade) {
+    TestSheet sheet;
+    sheet.SetColor(COOLCOLOR_BACKGROUND, RGB(10, 20, 30));
+    sheet.SetColor(COOLCOLOR_TEXT, RGB(200, 100, 50));
+    sheet.SetColor(COOLCOLOR_STATIC, RGB(1, 100, 1));
+    sheet.SetColor(COOLCOLOR_PEAK_LOW, RGB(1, 1, 1));
+    sheet.SetColor(COOLCOLOR_PEAK_HIGH, RGB(2, 2, 2));
+    sheet.SetColor(COOLCOLOR_SHADOW, RGB(7, 7, 7));  // a shade: not asked for, derived again
+    sheet.m_ptLight = POINT{60, 70};
+    TestPage page(words, _T("One"));
+    Open(sheet, {&page}, COOL_STYLE_EMBOSSED | COOL_STYLE_AUTOSHADES);
+    ASSERT_TRUE(page.initialised);
+    for (UINT i : {COOLCOLOR_BACKGROUND, COOLCOLOR_TEXT, COOLCOLOR_STATIC, COOLCOLOR_PEAK_LOW, COOLCOLOR_PEAK_HIGH})
+        EXPECT_EQ(page.colorsAtInit[i], sheet.Color(i)) << i;
+    EXPECT_EQ(page.colorsAtInit[COOLCOLOR_SHADOW], CCoolAddOn::Shade(RGB(10, 20, 30), 0.5f));
+    EXPECT_EQ(page.styleAtInit, DWORD(COOL_STYLE_EMBOSSED | COOL_STYLE_AUTOSHADES));
+    EXPECT_EQ(page.lightAtInit.x, 60 - page.originAtInit.x) << "the sheet's light in the page's coordinates";
+    EXPECT_EQ(page.lightAtInit.y, 70 - page.originAtInit.y);
+}
+
+TEST_F(SheetTest, APagePassesSkinMessagesToItsChildrenAndServesTheSheetsBackground) {
+    TestSheet sheet;
+    TestPage page(buttonWords, _T("One"));
+    Open(sheet, {&page});
+    HWND spy = MakeSpy(page.m_hWnd, 100, 10, 60, 30);
+    POINT light{5, 6};
+    DWORD style = 0;
+    COLORREF colour = 0;
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT result;
+        size_t toEachChild;  // skin messages each child gets
+    } cases[] = {
+        {WM_COOL_SETCOLOR, COOLCOLOR_STATIC, LPARAM(RGB(9, 8, 7)), 1, 14},
+        {WM_COOL_SETLIGHTPOS, 0, reinterpret_cast<LPARAM>(&light), 1, 14},
+        {WM_COOL_SETSTYLE, 0, COOL_STYLE_EMBOSSED, 1, 14},
+        {WM_COOL_RESETCOLORS, 0, 0, 1, 14},
+        {WM_COOL_GETCOLOR, COOLCOLOR_TEXT, reinterpret_cast<LPARAM>(&colour), 1, 0},
+        {WM_COOL_GETSTYLE, 0, reinterpret_cast<LPARAM>(&style), 1, 0},
+        {WM_COOL_SETLIGHTPOS, 0, 8, 0, 0},
+        {WM_COOL_GETCOLOR, 0, 0, 0, 0},
+        {WM_NCPAINT, 1, 0, 0, 0},
+        {WM_KICKIDLE, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SpyLog().clear();
+        EXPECT_EQ(page.SendMessage(c.message, c.wParam, c.lParam), c.result) << std::hex << c.message;
+        size_t toSpy = 0;
+        for (const SkinMessage& m : SpyLog()) toSpy += m.hwnd == spy;
+        EXPECT_EQ(toSpy, c.toEachChild) << std::hex << c.message;
+    }
+    EXPECT_EQ(page.m_ptLight.x, 5);
+    EXPECT_EQ(colour, page.Color(COOLCOLOR_TEXT));
+    EXPECT_EQ(style, DWORD(COOL_STYLE_EMBOSSED));
+    EXPECT_EQ(page.Color(COOLCOLOR_BACKGROUND), ::GetSysColor(COLOR_BTNFACE));
+    // The children get the library's normal font.
+    ASSERT_NE(CCoolAddOn::m_pNormalFont, nullptr);
+    EXPECT_EQ(::SendMessage(::GetDlgItem(page.m_hWnd, 700), WM_GETFONT, 0, 0),
+              reinterpret_cast<LRESULT>(CCoolAddOn::m_pNormalFont->m_hObject));
+    // The background is the sheet's cache over the sheet's client area.
+    CBitmap* bk = nullptr;
+    RECT rect{};
+    EXPECT_EQ(page.SendMessage(WM_COOL_GETBKBITMAP, 0, reinterpret_cast<LPARAM>(&bk)), 1);
+    EXPECT_EQ(bk, sheet.m_pBkBitmap);
+    EXPECT_EQ(page.SendMessage(WM_COOL_GETBKRECT, 0, reinterpret_cast<LPARAM>(&rect)), 1);
+    CRect sheetClient;
+    sheet.GetClientRect(&sheetClient);
+    sheet.ClientToScreen(&sheetClient);
+    EXPECT_EQ(CRect(rect), sheetClient);
+    // A page of no width or height sends no light (the mapping divides by its size).
+    page.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER);
+    SpyLog().clear();
+    page.PropagateSkin();
+    EXPECT_EQ(SpyLog(), PropagationTo(spy, {}, page.GetStyle(nullptr), false));
+}
+
+TEST_F(SheetTest, TheSheetPassesItsSkinToPagesAndChildrenAndRefreshesTheMadePages) {
+    TestSheet sheet;
+    TestPage first(words, _T("First")), second(words, _T("Second"));
+    Open(sheet, {&first, &second});
+    HWND spy = MakeSpy(sheet.m_hWnd, 2, 2, 20, 10);
+    sheet.SetColor(COOLCOLOR_STATIC, RGB(90, 20, 20));
+    sheet.SetStyle(COOL_STYLE_EMBOSSED);
+    SpyLog().clear();
+    sheet.PropagateSkin();
+    CRect client, r;
+    sheet.GetClientRect(&client);
+    ::GetWindowRect(spy, &r);
+    sheet.ScreenToClient(&r);
+    EXPECT_EQ(SpyLog(), PropagationTo(spy, CoolMapLight(sheet.m_ptLight, r, client.Width(), client.Height()),
+                                      COOL_STYLE_EMBOSSED));
+    EXPECT_EQ(::SendMessage(spy, WM_GETFONT, 0, 0), 0) << "a window that keeps no font";
+    for (TestPage* p : {&first, &second}) {
+        for (UINT i = 0; i < COOLCOLOR_COUNT; ++i) EXPECT_EQ(p->Color(i), sheet.Color(i)) << i;
+        EXPECT_EQ(p->GetStyle(nullptr), DWORD(COOL_STYLE_EMBOSSED)) << "also a page not made yet";
+    }
+    // Pages are refreshed once they have a window.
+    sheet.RefreshPages();
+    EXPECT_EQ(first.refreshed, 1);
+    EXPECT_EQ(second.refreshed, 0);
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    sheet.RefreshPages();
+    EXPECT_EQ(first.refreshed, 2);
+    EXPECT_EQ(second.refreshed, 1);
+    // A skin message changes the sheet only: the cache goes, nothing is passed on.
+    Paint(sheet.m_hWnd);
+    ASSERT_NE(sheet.m_pBkBitmap, nullptr);
+    CBitmap* bk = nullptr;
+    EXPECT_EQ(sheet.SendMessage(WM_COOL_GETBKBITMAP, 0, reinterpret_cast<LPARAM>(&bk)), 1);
+    EXPECT_EQ(bk, sheet.m_pBkBitmap);
+    SpyLog().clear();
+    EXPECT_EQ(sheet.SendMessage(WM_COOL_SETCOLOR, COOLCOLOR_BACKGROUND, RGB(1, 2, 3)), 1);
+    EXPECT_EQ(sheet.m_pBkBitmap, nullptr);
+    EXPECT_TRUE(SpyLog().empty());
+    EXPECT_NE(first.Color(COOLCOLOR_BACKGROUND), RGB(1, 2, 3));
+    // A sheet of no size passes nothing on.
+    sheet.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER);
+    sheet.PropagateSkin();
+    EXPECT_TRUE(SpyLog().empty());
+    EXPECT_NE(first.Color(COOLCOLOR_BACKGROUND), RGB(1, 2, 3));
+}
+
+TEST_F(SheetTest, TheOwnTitleFollowsTheTextAndATranslucentSheetKeysItsCorners) {
+    TestSheet sheet;
+    TestPage page(words, _T("One"));
+    sheet.SetTitle(_T("A"));
+    sheet.m_nAlpha = 200;
+    Open(sheet, {&page}, COOL_STYLE_AUTOSHADES | COOL_STYLE_OWNFRAME);
+    EXPECT_TRUE(sheet.GetExStyle() & WS_EX_LAYERED);
+    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(sheet.GetWindowRgn(region), ERROR) << "no region while layered";
+    ::DeleteObject(region);
+    CRect client;
+    sheet.GetClientRect(&client);
+    for (POINT p : {POINT{0, 0}, POINT{client.right - 1, 0}, POINT{0, client.bottom - 1}})
+        EXPECT_EQ(Pixel(sheet.m_hWnd, p.x, p.y), COOL_TRANSPARENT_KEY) << p.x << "," << p.y;
+    EXPECT_EQ(Pixel(sheet.m_hWnd, client.Width() / 2, 3), sheet.Color(COOLCOLOR_SHADOW)) << "the inner rounded frame";
+    const CRect caption(sheet.m_rcCaption);
+    const int shortTitle = CountColour(sheet.m_hWnd, caption, sheet.Color(COOLCOLOR_TEXT));
+    EXPECT_GT(shortTitle, 5);
+    // The grooves run to the caption's right edge.
+    int shadows = 0, lights = 0;
+    for (int y = caption.top; y < caption.bottom; ++y) {
+        shadows += Pixel(sheet.m_hWnd, caption.right - 3, y) == sheet.Color(COOLCOLOR_SHADOW);
+        lights += Pixel(sheet.m_hWnd, caption.right - 3, y) == sheet.Color(COOLCOLOR_LIGHT);
+    }
+    EXPECT_GE(shadows, 4);
+    EXPECT_GE(lights, 4);
+    sheet.SetWindowText(_T("A much longer title"));
+    EXPECT_EQ(sheet.m_pBkBitmap, nullptr);
+    Paint(sheet.m_hWnd);
+    EXPECT_GT(CountColour(sheet.m_hWnd, caption, sheet.Color(COOLCOLOR_TEXT)), 3 * shortTitle);
+    EXPECT_FALSE(sheet.SetAlpha(255));
+    EXPECT_FALSE(sheet.GetExStyle() & WS_EX_LAYERED);
+}
+
+TEST_F(SheetTest, WithoutACaptionBarTheFreePartOfTheTabRowDragsTheSheet) {
+    TestSheet sheet;
+    TestPage page(words, _T("One"));
+    Open(sheet, {&page}, 0x09 | COOL_STYLE_OWNFRAME | COOL_STYLE_NOCAPTION);
+    app.m_pMainWnd = &sheet;
+    sheet.m_tabCtrl.Invalidate();
+    Paint(sheet.m_hWnd);
+    CRect last;
+    sheet.m_tabCtrl.GetItemRect(0, &last);
+    CRect tab;
+    sheet.m_tabCtrl.GetClientRect(&tab);
+    CRect strip(last.right, last.top + 1, tab.right, last.bottom);
+    ::MapWindowPoints(sheet.m_tabCtrl.m_hWnd, sheet.m_hWnd, reinterpret_cast<POINT*>(&strip), 2);
+    EXPECT_EQ(CRect(sheet.m_rcCaption), strip);
+    const POINT grip = ScreenPoint(sheet.m_hWnd, strip.left + 10, strip.CenterPoint().y);
+    EXPECT_EQ(sheet.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(grip.x, grip.y)), HTCAPTION);
+    CRect before, after;
+    sheet.GetWindowRect(&before);
+    pf::user::InjectMouseMove(grip.x, grip.y);
+    pf::user::InjectMouseButton(VK_LBUTTON, true);
+    pf::user::InjectMouseMove(grip.x + 30, grip.y + 20);
+    pf::user::InjectMouseButton(VK_LBUTTON, false);
+    PumpAsProgram();
+    sheet.GetWindowRect(&after);
+    EXPECT_EQ(after.TopLeft() - before.TopLeft(), CSize(30, 20));
+}
+
+TEST_F(SheetTest, HoverTextsGoToTheSheetsStatusBarAndTheIdsAreTracked) {
+    TestSheet sheet;
+    TestPage page(words, _T("One"));
+    Open(sheet, {&page});
+    CStatic bar;
+    ASSERT_TRUE(bar.Create(_T("idle"), WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 12), &sheet, AFX_IDW_STATUS_BAR));
+    static TCHAR help[] = _T("Hovered");
+    struct Case {
+        WPARAM id;
+        LPARAM text;
+        LRESULT previous;
+        const TCHAR* shown;
+    } cases[] = {{0, reinterpret_cast<LPARAM>(help), 0, _T("Hovered")}, {77, 0, 0, _T("")}, {0, 0, 77, _T("")}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(sheet.SendMessage(WM_SETMESSAGESTRING, c.id, c.text), c.previous);
+        EXPECT_EQ(sheet.m_nIDTracking, UINT(c.id));
+        CString text;
+        bar.GetWindowText(text);
+        EXPECT_EQ(text, CString(c.shown));
+    }
+    EXPECT_EQ(sheet.GetMessageBar(), &bar);
+    bar.DestroyWindow();
+    EXPECT_EQ(sheet.GetMessageBar(), nullptr);
 }
 
 // ---- The tray icon ----

@@ -169,9 +169,10 @@ TEST_F(TabTest, SkinMessagesAreAnsweredOneByTheTabStripAndZeroByTheStatusBar) {
 
 TEST_F(TabTest, ASheetWithoutCaptionGetsItsDragStripWithGripsShortOfTheButtons) {
     app.m_pMainWnd = &sheet;
+    const PFN_CoolSheetCaption route = g_coolSheetCaption;
     g_coolSheetCaption = RecordCaption;
     Open(COOL_STYLE_AUTOSHADES | COOL_STYLE_NOCAPTION);
-    g_coolSheetCaption = nullptr;
+    g_coolSheetCaption = route;
     app.m_pMainWnd = &main;
     const CRect last = TabRect(2);
     CRect client;
