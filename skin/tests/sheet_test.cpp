@@ -126,7 +126,7 @@ protected:
         made.push_back(&sheet);
         Paint(sheet.m_hWnd);
     }
-    // The page's client pixels against the sheet's cache at the page's place, on a grid.
+    // Every client pixel of the page against the sheet's cache at the page's place.
     void ExpectPageShowsCache(TestSheet& sheet, CWnd& page) {
         ASSERT_NE(sheet.m_pBkBitmap, nullptr);
         Paint(sheet.m_hWnd);
@@ -138,8 +138,8 @@ protected:
         CachePixels cache(sheet);
         int mismatches = 0;
         std::vector<COLORREF> seen;
-        for (int y = 0; y < client.bottom; y += 5)
-            for (int x = 0; x < client.right; x += 5) {
+        for (int y = 0; y < client.bottom; ++y)
+            for (int x = 0; x < client.right; ++x) {
                 const COLORREF want = cache.At(origin.x + x, origin.y + y);
                 if (Pixel(page.m_hWnd, x, y) != want) ++mismatches;
                 if (std::find(seen.begin(), seen.end(), want) == seen.end()) seen.push_back(want);
@@ -591,6 +591,49 @@ TEST_F(SheetTest, HoverTextsGoToTheSheetsStatusBarAndTheIdsAreTracked) {
     EXPECT_EQ(sheet.GetMessageBar(), &bar);
     bar.DestroyWindow();
     EXPECT_EQ(sheet.GetMessageBar(), nullptr);
+}
+
+TEST_F(SheetTest, AModalSheetsOwnCloseButtonEndsItWithOk) {
+    TestSheet sheet;
+    TestPage page(words, _T("One"));
+    sheet.AddPage(&page);
+    sheet.SetStyle(0x09 | COOL_STYLE_OWNFRAME);
+    pf::user::SetModalHook([&](HWND window, pf::user::ModalKind kind) {
+        if (kind != pf::user::ModalKind::Dialog) return;
+        Pump();
+        const HWND close = ::GetDlgItem(window, COOL_ID_CLOSE);
+        ASSERT_NE(close, nullptr);
+        RECT r;
+        ::GetWindowRect(close, &r);
+        pf::user::InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, VK_LBUTTON);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDOK);
+    EXPECT_EQ(sheet.m_hWnd, nullptr);
+}
+
+TEST_F(SheetTest, BothClassesAreMadeByTheirRunTimeClassesAndTheCacheFollowsTheDisplayDepth) {
+    std::unique_ptr<CObject> sheetObject(RUNTIME_CLASS(CCoolPropertySheet)->CreateObject());
+    std::unique_ptr<CObject> pageObject(RUNTIME_CLASS(CCoolPropertyPage)->CreateObject());
+    ASSERT_NE(sheetObject, nullptr);
+    ASSERT_NE(pageObject, nullptr);
+    EXPECT_TRUE(sheetObject->IsKindOf(RUNTIME_CLASS(CPropertySheet)));
+    EXPECT_TRUE(pageObject->IsKindOf(RUNTIME_CLASS(CPropertyPage)));
+    auto* made = static_cast<CCoolPropertySheet*>(sheetObject.get());
+    EXPECT_EQ(made->m_pBkBitmap, nullptr);
+    EXPECT_FALSE(made->m_bTrayIcon);
+    EXPECT_EQ(made->m_nIDLastMessage, 0u);
+
+    TestSheet sheet;
+    TestPage page(words, _T("One"));
+    Open(sheet, {&page});
+    CCoolBitmap* cache = sheet.m_pBkBitmap;
+    ASSERT_NE(cache, nullptr);
+    sheet.SendMessage(WM_DISPLAYCHANGE, WPARAM(cache->GetBitsPerPixel()), 0);
+    EXPECT_EQ(sheet.m_pBkBitmap, cache) << "the same depth keeps it";
+    sheet.SendMessage(WM_DISPLAYCHANGE, 16, 0);
+    EXPECT_EQ(sheet.m_pBkBitmap, nullptr);
+    Paint(sheet.m_hWnd);
+    ExpectPageShowsCache(sheet, page);
 }
 
 // ---- The tray icon ----
