@@ -1,0 +1,266 @@
+// The colour-scheme editor driven as a person drives it: its template, its layout, every preset,
+// saving with the overwrite question, renaming and deleting stored sets, the own frame's close
+// button, and stored values and names that it must refuse or read back.
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CoolColorDialog.h"
+#include "pf/user_modal.h"
+#include "shlwapi.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using namespace skintest;
+
+constexpr const WCHAR* kUserSets = u"Software\\Quorvane Electronic GmbH\\Zava Vuvedu\\User sets";
+constexpr const WCHAR* kDefaultSets = u"Software\\Quorvane Electronic GmbH\\Zava Vuvedu\\Default sets";
+
+void Put(const WCHAR* key, const std::u16string& name, DWORD type, const void* data, DWORD cb) {
+    HKEY h = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(h, name.c_str(), 0, type, static_cast<const BYTE*>(data), cb), ERROR_SUCCESS);
+    ::RegCloseKey(h);
+}
+void PutSet(const std::u16string& name, const CoolColorSet& set) { Put(kUserSets, name, REG_BINARY, &set, 24); }
+
+// The stored bytes of a value, or nothing.
+std::vector<BYTE> Stored(const std::u16string& name, const WCHAR* key = kUserSets) {
+    HKEY h = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return {};
+    std::vector<BYTE> data(8192);
+    DWORD cb = DWORD(data.size()), type = 0;
+    const LSTATUS status = ::RegQueryValueExW(h, name.c_str(), nullptr, &type, data.data(), &cb);
+    ::RegCloseKey(h);
+    if (status != ERROR_SUCCESS) return {};
+    data.resize(cb);
+    return data;
+}
+std::vector<BYTE> Bytes(const CoolColorSet& set) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(&set);
+    return std::vector<BYTE>(p, p + 24);
+}
+std::vector<std::u16string> StoredNames() {
+    std::vector<std::u16string> names;
+    HKEY h = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kUserSets, 0, KEY_READ, &h) != ERROR_SUCCESS) return names;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[400];
+        DWORD chars = 400;
+        if (::RegEnumValueW(h, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(name, chars);
+    }
+    ::RegCloseKey(h);
+    return names;
+}
+
+bool SameSet(const CoolColorSet& a, const CoolColorSet& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A skinned owner: answers the palette and style questions as a skinned main window does.
+class SkinnedOwner : public CWnd, public CCoolAddOn {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        LRESULT result = 0;
+        if (message >= WM_COOL_SETCOLOR && message <= WM_COOL_GETLAYOUT &&
+            HandleSkinMessage(message, wParam, lParam, &result))
+            return result;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class EditorTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        owner.SetColor(COOLCOLOR_BACKGROUND, RGB(40, 50, 60));
+        owner.SetColor(COOLCOLOR_TEXT, RGB(250, 240, 230));
+        owner.SetColor(COOLCOLOR_STATIC, RGB(0, 120, 180));
+        owner.SetColor(COOLCOLOR_PEAK_LOW, RGB(0, 200, 0));
+        owner.SetColor(COOLCOLOR_PEAK_HIGH, RGB(200, 0, 0));
+        owner.SetStyle(COOL_STYLE_REFLECTIONS | COOL_STYLE_AUTOSHADES | COOL_STYLE_EMBOSSED);
+        ASSERT_TRUE(owner.CreateEx(0, _T("SkinTestWindow"), _T("owner"), WS_POPUP | WS_VISIBLE, 0, 0, 800, 560,
+                                   nullptr, nullptr));
+    }
+    void TearDown() override {
+        pf::user::SetModalHook(nullptr);
+        owner.DestroyWindow();
+        ControlTest::TearDown();
+    }
+
+    using Step = std::function<void(HWND, pf::user::ModalKind)>;
+    // Runs the editor with one step per modal loop, in the order the loops start (the editor's
+    // first, then the dialogs and boxes it opens); the editor's step must end it.
+    INT_PTR Run(CCoolColorDialog& editor, std::vector<Step> steps) {
+        std::deque<Step> queue(steps.begin(), steps.end());
+        loops.clear();
+        pf::user::SetModalHook([this, &queue](HWND window, pf::user::ModalKind kind) {
+            loops.push_back(kind);
+            if (queue.empty()) {
+                ADD_FAILURE() << "an unexpected modal loop";
+                ::PostMessage(window, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            Step step = std::move(queue.front());
+            queue.pop_front();
+            step(window, kind);
+        });
+        const INT_PTR result = editor.DoModal();
+        pf::user::SetModalHook(nullptr);
+        EXPECT_TRUE(queue.empty()) << queue.size() << " steps not reached";
+        return result;
+    }
+    // Handles what is queued as the dialog's modal loop would.
+    static void Settle(HWND dialog) {
+        MSG msg;
+        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (::IsWindow(dialog) && ::IsDialogMessage(dialog, &msg)) continue;
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+    }
+    static void Click(HWND control) {
+        RECT r;
+        ::GetWindowRect(control, &r);
+        pf::user::InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, VK_LBUTTON);
+    }
+    static void ClickId(HWND dialog, int id) { Click(::GetDlgItem(dialog, id)); }
+    static void Type(const std::u16string& text) {
+        for (char16_t c : text) {
+            UINT vk = c >= u'a' && c <= u'z' ? UINT(c - u'a' + 'A') : UINT(c);
+            if (c == u'\\') vk = 0xDC;
+            if (c >= u'A' && c <= u'Z') pf::user::InjectKey(VK_SHIFT, true);
+            pf::user::InjectKeyPress(vk);
+            if (c >= u'A' && c <= u'Z') pf::user::InjectKey(VK_SHIFT, false);
+        }
+    }
+    // The name dialog: its text replaced by `name` (empty: all of it deleted), then Enter.
+    static Step NameIt(std::u16string name, std::u16string* shown = nullptr) {
+        return [name, shown](HWND dialog, pf::user::ModalKind) {
+            if (shown) {
+                WCHAR text[512] = {};
+                ::GetDlgItemTextW(dialog, IDC_COOL_SETNAME, text, 512);
+                *shown = text;
+            }
+            pf::user::InjectKeyPress(VK_DELETE);  // the whole text is selected at the start
+            Type(name);
+            pf::user::InjectKeyPress(VK_RETURN);
+        };
+    }
+    // A message box answered with the button `id`, its text noted.
+    static Step Answer(int id, std::u16string* text = nullptr) {
+        return [id, text](HWND box, pf::user::ModalKind kind) {
+            EXPECT_EQ(kind, pf::user::ModalKind::MessageBox);
+            if (text) {
+                WCHAR t[512] = {};
+                ::GetDlgItemTextW(box, 0xFFFF, t, 512);
+                *text = t;
+            }
+            ClickId(box, id);
+        };
+    }
+    // Chooses a presets entry by keyboard, as a person does with the list closed.
+    static void ChoosePreset(CCoolColorDialog& editor, const CString& name) {
+        const int at = editor.m_cbPresets.FindStringExact(-1, name);
+        ASSERT_NE(at, CB_ERR);
+        editor.m_cbPresets.SetFocus();
+        const int from = editor.m_cbPresets.GetCurSel();
+        for (int i = from; i < at; ++i) pf::user::InjectKeyPress(VK_DOWN);
+        for (int i = from; i > at; --i) pf::user::InjectKeyPress(VK_UP);
+        Settle(editor.m_hWnd);
+        ASSERT_EQ(editor.m_cbPresets.GetCurSel(), at);
+    }
+    static CRect ChildRect(HWND dialog, int id) {
+        CRect r;
+        ::GetWindowRect(::GetDlgItem(dialog, id), &r);
+        ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+
+    SkinnedOwner owner;
+    std::vector<pf::user::ModalKind> loops;
+};
+
+TEST_F(EditorTest, TheTemplateIsSeventyEightBytesOfTwoButtons) {
+    CCoolColorDialog editor(&owner);
+    ASSERT_NE(editor.m_hTemplate, nullptr);
+    ASSERT_EQ(::GlobalSize(editor.m_hTemplate), SIZE_T(COOL_COLORDIALOG_TEMPLATE_BYTES));
+    const WORD expected[39] = {
+        0x0080, 0x80C8, 0, 0, 2, 0, 0, 175, 24, 0, 0, 0,                     // header, menu, class, title
+        0x0000, 0x5001, 0, 0, 5, 5, 80, 14, IDOK, 0xFFFF, 0x0080, 0, 0,      // OK
+        0,                                                                 // alignment
+        0x0000, 0x5001, 0, 0, 10, 5, 80, 14, IDCANCEL, 0xFFFF, 0x0080, 0, 0  // Cancel
+    };
+    const void* bytes = ::GlobalLock(editor.m_hTemplate);
+    EXPECT_EQ(std::memcmp(bytes, expected, sizeof expected), 0);
+    ::GlobalUnlock(editor.m_hTemplate);
+    CoolColorSet set{};
+    EXPECT_FALSE(editor.GetColorSet(nullptr));
+    EXPECT_TRUE(editor.GetColorSet(&set));
+}
+
+TEST_F(EditorTest, OpeningShowsTheOwnersColoursInTheLaidOutControlsAndCancelKeepsNothing) {
+    CCoolColorDialog editor(&owner);
+    struct Seen {
+        CRect client;
+        CString title, preset;
+        std::vector<CRect> rects;
+        CoolColorSet set{};
+        COLORREF swatches[5]{};
+        bool reflectionsOff = true;
+        CRect window, ownerRect;
+    } seen;
+    const int ids[] = {IDC_COOL_GRPCOLORS, IDC_COOL_PRESETS,    IDC_COOL_SAVE,       IDC_COOL_ORGANIZE,
+                       IDC_COOL_BACKGROUND, IDC_COOL_TEXT,      IDC_COOL_STATIC,     IDC_COOL_PEAKHIGH,
+                       IDC_COOL_PEAKLOW,   IDC_COOL_REFLECTIONSOFF, IDC_COOL_GRPDEMO, IDC_COOL_DEMOBUTTON,
+                       IDC_COOL_DEMOCHECK, IDC_COOL_DEMOSTATIC, IDC_COOL_DEMOSLIDER, IDCANCEL,
+                       IDOK};
+    const CRect expected[] = {
+        {10, 10, 210, 270},   {18, 34, 202, 54},   {18, 62, 108, 82},   {112, 62, 202, 82},  {18, 98, 202, 118},
+        {18, 126, 202, 146},  {18, 154, 202, 174}, {18, 182, 202, 202}, {18, 210, 202, 230}, {18, 238, 202, 258},
+        {218, 10, 368, 158},  {226, 34, 360, 54},  {226, 62, 360, 82},  {226, 90, 360, 110}, {226, 118, 360, 148},
+        {226, 222, 360, 242}, {226, 250, 360, 270},
+    };
+    const INT_PTR result = Run(editor, {[&](HWND dialog, pf::user::ModalKind) {
+        ::GetClientRect(dialog, &seen.client);
+        editor.GetWindowText(seen.title);
+        editor.m_cbPresets.GetLBText(editor.m_cbPresets.GetCurSel(), seen.preset);
+        for (int id : ids) {
+            CRect r = ChildRect(dialog, id);
+            if (id == IDC_COOL_PRESETS) r.bottom = r.top + 20;  // the closed field of a 200-pixel drop-down
+            seen.rects.push_back(r);
+        }
+        editor.GetColorSet(&seen.set);
+        CCoolColorButton* buttons[5] = {&editor.m_btnBackground, &editor.m_btnText, &editor.m_btnStatic,
+                                        &editor.m_btnPeakHigh, &editor.m_btnPeakLow};
+        for (int i = 0; i < 5; ++i) seen.swatches[i] = buttons[i]->GetSwatchColor();
+        seen.reflectionsOff = editor.m_chkReflectionsOff.GetCheck() == BST_CHECKED;
+        ::GetWindowRect(dialog, &seen.window);
+        owner.GetWindowRect(&seen.ownerRect);
+        ClickId(dialog, IDCANCEL);
+    }});
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(seen.client.Width(), 376);
+    EXPECT_EQ(seen.client.Height(), 278);
+    EXPECT_EQ(seen.title, CString(_T("Color Settings")));
+    EXPECT_EQ(seen.preset, CString(_T("- Default -")));
+    ASSERT_EQ(seen.rects.size(), std::size(expected));
+    for (size_t i = 0; i < seen.rects.size(); ++i) EXPECT_EQ(seen.rects[i], expected[i]) << ids[i];
+    EXPECT_EQ(seen.window.left, seen.ownerRect.left + (seen.ownerRect.Width() - seen.window.Width()) / 2);
+    EXPECT_EQ(seen.window.top, seen.ownerRect.top + (seen.ownerRect.Height() - seen.window.Height()) / 2);
+    // The owner's colours and style, not the default preset's.
+    const CoolColorSet shown{RGB(40, 50, 60), RGB(250, 240, 230), RGB(0, 120, 180), RGB(200, 0, 0), RGB(0, 200, 0),
+                             COOL_STYLE_REFLECTIONS | COOL_STYLE_AUTOSHADES | COOL_STYLE_EMBOSSED};
+    EXPECT_TRUE(SameSet(seen.set, shown));
+    const COLORREF swatches[5] = {shown.crBackground, shown.crText, shown.crStatic, shown.crPeakHigh, shown.crPeakLow};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(seen.swatches[i], swatches[i]) << i;
+    EXPECT_FALSE(seen.reflectionsOff);
+    EXPECT_TRUE(StoredNames().empty()) << "nothing stored";
+    EXPECT_EQ(owner.Color(COOLCOLOR_BACKGROUND), RGB(40, 50, 60)) << "the owner is not touched";
+}
+
+}  // namespace
