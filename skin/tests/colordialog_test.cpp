@@ -263,4 +263,118 @@ TEST_F(EditorTest, OpeningShowsTheOwnersColoursInTheLaidOutControlsAndCancelKeep
     EXPECT_EQ(owner.Color(COOLCOLOR_BACKGROUND), RGB(40, 50, 60)) << "the owner is not touched";
 }
 
+TEST_F(EditorTest, EveryPresetAppliesToThePreviewAndKeepsTheFrameBits) {
+    owner.SetStyle(COOL_STYLE_REFLECTIONS | COOL_STYLE_AUTOSHADES | COOL_STYLE_NOCAPTION);
+    CCoolColorDialog editor(&owner);
+    struct Row {
+        const TCHAR* name;
+        CoolColorSet set;
+    } rows[] = {
+        {_T("Midnight Blue"), {0x594437, 0x6BB6FA, 0xB47800, 0x0000FF, 0x00FF00, 9}},
+        {_T("Green"), {0x5C5C34, 0x6BB6FA, 0x413C32, 0x0000FF, 0x00FFFF, 9}},
+        {_T("Grey 1"), {0x4E4E4E, 0xC9C9C9, 0xBABA74, 0xC2C260, 0x616130, 9}},
+        {_T("Black/White"), {0x383838, 0xFFFFFF, 0x404040, 0xAAAAAA, 0x666666, 8}},
+        {_T("Grey 2"), {0x626258, 0xC9C9C9, 0xBABA74, 0x0064C8, 0x00FF00, 9}},
+        {_T("Hot Metal"), {0x504141, 0xB9B9B9, 0xEB786E, 0x005AFF, 0x00FF00, 9}},
+        {_T("Varnholt"), {0x524A3F, 0x86C4FB, 0x7E7261, 0x0000FF, 0x00FF00, 9}},
+        {_T("RedStar"), {0x2C257A, 0xE1FFFF, 0x7E7261, 0x0000FF, 0x00FF00, 9}},
+        {_T("- Default -"), {0x594437, 0x6BB6FA, 0xB47800, 0x0000FF, 0x00FF00, 9}},
+    };
+    CoolColorSet random1{}, random2{}, beforeWindows{}, windows{};
+    Run(editor, {[&](HWND dialog, pf::user::ModalKind) {
+        for (const Row& r : rows) {
+            ChoosePreset(editor, r.name);
+            CoolColorSet set;
+            editor.GetColorSet(&set);
+            CoolColorSet want = r.set;
+            want.dwStyle |= COOL_STYLE_NOCAPTION | COOL_STYLE_AUTOSHADES;
+            EXPECT_TRUE(SameSet(set, want)) << (&r - rows);
+            const UINT entries[5] = {COOLCOLOR_BACKGROUND, COOLCOLOR_TEXT, COOLCOLOR_STATIC, COOLCOLOR_PEAK_HIGH,
+                                     COOLCOLOR_PEAK_LOW};
+            const COLORREF colours[5] = {want.crBackground, want.crText, want.crStatic, want.crPeakHigh, want.crPeakLow};
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(editor.Color(entries[i]), colours[i]) << i;
+                EXPECT_EQ(editor.m_btnDemo.Color(entries[i]), colours[i]) << "the preview's controls follow";
+            }
+            EXPECT_EQ(editor.m_btnBackground.GetSwatchColor(), want.crBackground);
+            EXPECT_EQ(editor.m_chkReflectionsOff.GetCheck() == BST_CHECKED, !(want.dwStyle & COOL_STYLE_REFLECTIONS));
+            Settle(dialog);
+            if (!(want.dwStyle & COOL_STYLE_REFLECTIONS))
+                EXPECT_EQ(Pixel(dialog, 4, 150), want.crBackground) << "gradients off: a flat background";
+        }
+        // Random twice within the same second: the same colours.
+        ChoosePreset(editor, _T("- Random -"));
+        editor.GetColorSet(&random1);
+        ChoosePreset(editor, _T("- Default -"));
+        ChoosePreset(editor, _T("- Random -"));
+        editor.GetColorSet(&random2);
+        // The system colours for the five, the style and the peak meter colours kept.
+        ChoosePreset(editor, _T("Black/White"));
+        editor.GetColorSet(&beforeWindows);
+        ChoosePreset(editor, _T("- Windows -"));
+        editor.GetColorSet(&windows);
+        ClickId(dialog, IDOK);
+    }});
+    EXPECT_TRUE(SameSet(random1, random2));
+    EXPECT_FALSE(SameSet(random1, rows[0].set));
+    EXPECT_EQ(random1.dwStyle, DWORD(9 | COOL_STYLE_NOCAPTION));
+    EXPECT_EQ(windows.crBackground, ::GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(windows.crText, ::GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(windows.crStatic, CCoolAddOn::Shade(::GetSysColor(COLOR_ACTIVECAPTION), 1.5f));
+    EXPECT_EQ(windows.crPeakHigh, beforeWindows.crPeakHigh);
+    EXPECT_EQ(windows.crPeakLow, beforeWindows.crPeakLow);
+    EXPECT_EQ(windows.dwStyle, beforeWindows.dwStyle);
+    CoolColorSet result;
+    editor.GetColorSet(&result);
+    EXPECT_TRUE(SameSet(result, windows)) << "OK leaves the last shown set to the owner";
+}
+
+TEST_F(EditorTest, ReflectionsOffAndAColourButtonChangeTheShownSet) {
+    CCoolColorDialog editor(&owner);
+    CoolColorSet afterToggle{}, afterColour{};
+    Run(editor, {[&](HWND dialog, pf::user::ModalKind) {
+                     ClickId(dialog, IDC_COOL_REFLECTIONSOFF);
+                     Settle(dialog);
+                     editor.GetColorSet(&afterToggle);
+                     ClickId(dialog, IDC_COOL_STATIC);
+                     Settle(dialog);
+                     editor.GetColorSet(&afterColour);
+                     ClickId(dialog, IDOK);
+                 },
+                 [&](HWND chooser, pf::user::ModalKind kind) {
+                     EXPECT_EQ(kind, pf::user::ModalKind::Color);
+                     ClickId(chooser, 0x1000 + 9);  // a basic colour: yellow
+                     Settle(chooser);
+                     ClickId(chooser, IDOK);
+                 }});
+    EXPECT_EQ(afterToggle.dwStyle, DWORD(COOL_STYLE_AUTOSHADES | COOL_STYLE_EMBOSSED)) << "gradients off";
+    EXPECT_EQ(afterColour.crStatic, RGB(255, 255, 0));
+    EXPECT_EQ(afterColour.crBackground, afterToggle.crBackground);
+    EXPECT_EQ(editor.Color(COOLCOLOR_STATIC), RGB(255, 255, 0));
+    EXPECT_EQ(editor.Color(COOLCOLOR_STATIC_BRIGHT), CCoolAddOn::Shade(RGB(255, 255, 0), 3.0f)) << "shades follow";
+    EXPECT_EQ(editor.m_sldDemo.Color(COOLCOLOR_STATIC), RGB(255, 255, 0)) << "the preview follows";
+}
+
+TEST_F(EditorTest, WithTheOwnFrameTheCloseButtonAppliesTheSet) {
+    owner.SetStyle(COOL_STYLE_REFLECTIONS | COOL_STYLE_AUTOSHADES | COOL_STYLE_OWNFRAME);
+    CCoolColorDialog editor(&owner);
+    CRect client, close, group;
+    const INT_PTR result = Run(editor, {[&](HWND dialog, pf::user::ModalKind) {
+        ::GetClientRect(dialog, &client);
+        close = ChildRect(dialog, COOL_ID_CLOSE);
+        group = ChildRect(dialog, IDC_COOL_GRPCOLORS);
+        ChoosePreset(editor, _T("Green"));
+        Click(::GetDlgItem(dialog, COOL_ID_CLOSE));
+    }});
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(client.Width(), 376);
+    EXPECT_EQ(client.Height(), 278 + ::GetSystemMetrics(SM_CYSMICON) + ::GetSystemMetrics(SM_CYDLGFRAME));
+    EXPECT_EQ(close.TopLeft(), CPoint(client.right - 23, 7));
+    EXPECT_EQ(group.TopLeft(), CPoint(10 - ::GetSystemMetrics(SM_CYDLGFRAME), 10 + ::GetSystemMetrics(SM_CYSMICON)));
+    CoolColorSet set;
+    ASSERT_TRUE(editor.GetColorSet(&set));
+    EXPECT_TRUE(SameSet(set, CoolColorSet{0x5C5C34, 0x6BB6FA, 0x413C32, 0x0000FF, 0x00FFFF,
+                                         9 | COOL_STYLE_OWNFRAME}));
+}
+
 }  // namespace
