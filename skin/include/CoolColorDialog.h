@@ -67,6 +67,9 @@ BOOL CoolReadColorSet(const CQVRegistry& registry, LPCWSTR pszName, LPCWSTR pszS
 // Whether a value of that name exists in the subkey at all (of any type and size).
 BOOL CoolColorSetExists(const CQVRegistry& registry, LPCWSTR pszName, LPCWSTR pszSubKey);
 
+// A Yes/No question (with the question icon) in a box owned by the asking dialog.
+int CoolAskYesNo(CWnd& asker, LPCTSTR pszQuestion);
+
 class CCoolColorDialog : public CCoolDialog {
     DECLARE_DYNAMIC(CCoolColorDialog)
 public:
@@ -135,7 +138,7 @@ private:
 class CCoolCDNameDialog : public CCoolDialog {
     DECLARE_DYNAMIC(CCoolCDNameDialog)
 public:
-    // The owner is chosen when the dialog runs (the active window: the dialog that opens it).
+    // pParent: the dialog that opens this one, its owner.
     explicit CCoolCDNameDialog(CWnd* pParent = nullptr);
     ~CCoolCDNameDialog() override;
 

@@ -537,14 +537,14 @@ void CCoolColorDialog::OnPresetChanged() {
 
 void CCoolColorDialog::OnSaveAs() {
     CCoolCDNameDialog names(this);
-    if (!names.InitModalIndirect(m_hTemplate) || names.DoModal() != IDOK) return;
+    if (!names.InitModalIndirect(m_hTemplate, this) || names.DoModal() != IDOK) return;
     const CString name = names.m_strName;
     // A name the lists could not enumerate again is not stored.
     if (name.GetLength() >= COOL_SETNAME_CHARS) return;
     if (CoolColorSetExists(m_Registry, name, COOL_USER_SETS)) {
         CString question;
         question.Format(_T("The color set name '%s' is already used!\nDo you want to overwrite it?"), LPCTSTR(name));
-        if (AfxMessageBox(question, MB_YESNO) != IDYES) return;
+        if (CoolAskYesNo(*this, question) != IDYES) return;
     }
     m_Registry.WriteBinary(name, &m_Set, sizeof m_Set, COOL_USER_SETS);
     FillPresets();
@@ -554,6 +554,6 @@ void CCoolColorDialog::OnSaveAs() {
 
 void CCoolColorDialog::OnOrganize() {
     CCoolCDListDialog sets(this);
-    if (sets.InitModalIndirect(m_hTemplate)) sets.DoModal();
+    if (sets.InitModalIndirect(m_hTemplate, this)) sets.DoModal();
     FillPresets();
 }

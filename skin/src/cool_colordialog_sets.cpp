@@ -17,9 +17,13 @@ CRect ClientRectOf(CWnd& parent, CWnd& child) {
     return r;
 }
 
-// The rounded window shape of a dialog that is not translucent.
+// The rounded window shape of an own-frame dialog that is not translucent, again after it has
+// grown. A window region is in window coordinates: on a dialog that kept the Windows caption and
+// frame, the client rectangle would cut off its bottom (and the buttons there), so such a dialog
+// keeps its shape.
 void RoundOff(CCoolDialog& dialog) {
-    if (dialog.IsTranslucent()) return;
+    if (dialog.IsTranslucent() || !(dialog.m_dwFlags & COOL_FLAG_OWNFRAME) || (dialog.CWnd::GetStyle() & WS_CAPTION))
+        return;
     CRect client;
     dialog.GetClientRect(&client);
     HRGN region = ::CreateRoundRectRgn(client.left + 3, client.top + 3, client.right - 3, client.bottom - 3, 3, 3);
@@ -45,9 +49,17 @@ void ExchangeTemplateButtons(CDataExchange* pDX, CCoolButton& ok, CCoolButton& c
 
 }  // namespace
 
+// A Yes/No question in a box owned by the dialog that asks it (with the program's name as its
+// caption, as the framework's boxes have), so that this dialog is the one disabled while it is up.
+int CoolAskYesNo(CWnd& asker, LPCTSTR pszQuestion) {
+    return asker.MessageBox(pszQuestion, AfxGetAppName(), MB_YESNO | MB_ICONQUESTION);
+}
+
 // ---- "Save as" ----
 
-CCoolCDNameDialog::CCoolCDNameDialog(CWnd*) : CCoolDialog(nullptr) {}
+// The owner is the dialog that opens this one (the window that is active then), named here
+// rather than looked up when the dialog runs.
+CCoolCDNameDialog::CCoolCDNameDialog(CWnd* pParent) : CCoolDialog(pParent) {}
 
 CCoolCDNameDialog::~CCoolCDNameDialog() = default;
 
@@ -101,7 +113,7 @@ void CCoolCDNameDialog::OnOK() {
 
 // ---- The list of the user's sets ----
 
-CCoolCDListDialog::CCoolCDListDialog(CWnd*) : CCoolDialog(nullptr) {}
+CCoolCDListDialog::CCoolCDListDialog(CWnd* pParent) : CCoolDialog(pParent) {}
 
 CCoolCDListDialog::~CCoolCDListDialog() = default;
 
@@ -176,7 +188,7 @@ BOOL CCoolCDListDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CCoolCDListDialog::OnDelete() {
     if (m_lcSets.GetSelectedCount() > 0 &&
-        AfxMessageBox(_T("Are you sure to delete the selected color sets?"), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        CoolAskYesNo(*this, _T("Are you sure to delete the selected color sets?")) == IDYES) {
         for (int i = m_lcSets.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = m_lcSets.GetNextItem(i, LVNI_SELECTED))
             m_Registry.DeleteValue(m_lcSets.GetItemText(i, 0), COOL_USER_SETS);
     }
@@ -190,7 +202,7 @@ void CCoolCDListDialog::OnRename() {
     if (!editor) return;
     CCoolCDNameDialog names(this);
     names.m_strName = old;
-    if (!names.InitModalIndirect(editor->m_hTemplate) || names.DoModal() != IDOK) return;
+    if (!names.InitModalIndirect(editor->m_hTemplate, this) || names.DoModal() != IDOK) return;
     const CString name = names.m_strName;
     if (name == old || name.GetLength() >= COOL_SETNAME_CHARS) return;
     CoolColorSet set;

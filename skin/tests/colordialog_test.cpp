@@ -85,9 +85,15 @@ protected:
         owner.SetStyle(COOL_STYLE_REFLECTIONS | COOL_STYLE_AUTOSHADES | COOL_STYLE_EMBOSSED);
         ASSERT_TRUE(owner.CreateEx(0, _T("SkinTestWindow"), _T("owner"), WS_POPUP | WS_VISIBLE, 0, 0, 800, 560,
                                    nullptr, nullptr));
+        // The editor's owner is the program's main window, as in the mixer, and the only other
+        // window on the desktop.
+        app.m_pMainWnd = &owner;
+        main.ShowWindow(SW_HIDE);
+        parent.ShowWindow(SW_HIDE);
     }
     void TearDown() override {
         pf::user::SetModalHook(nullptr);
+        app.m_pMainWnd = &main;
         owner.DestroyWindow();
         ControlTest::TearDown();
     }
@@ -299,8 +305,9 @@ TEST_F(EditorTest, EveryPresetAppliesToThePreviewAndKeepsTheFrameBits) {
             EXPECT_EQ(editor.m_btnBackground.GetSwatchColor(), want.crBackground);
             EXPECT_EQ(editor.m_chkReflectionsOff.GetCheck() == BST_CHECKED, !(want.dwStyle & COOL_STYLE_REFLECTIONS));
             Settle(dialog);
-            if (!(want.dwStyle & COOL_STYLE_REFLECTIONS))
+            if (!(want.dwStyle & COOL_STYLE_REFLECTIONS)) {
                 EXPECT_EQ(Pixel(dialog, 4, 150), want.crBackground) << "gradients off: a flat background";
+            }
         }
         // Random twice within the same second: the same colours.
         ChoosePreset(editor, _T("- Random -"));
@@ -375,6 +382,207 @@ TEST_F(EditorTest, WithTheOwnFrameTheCloseButtonAppliesTheSet) {
     ASSERT_TRUE(editor.GetColorSet(&set));
     EXPECT_TRUE(SameSet(set, CoolColorSet{0x5C5C34, 0x6BB6FA, 0x413C32, 0x0000FF, 0x00FFFF,
                                          9 | COOL_STYLE_OWNFRAME}));
+}
+
+TEST_F(EditorTest, SavingAsksBeforeOverwritingAndNamesReadBack) {
+    CCoolColorDialog editor(&owner);
+    const CoolColorSet green{0x5C5C34, 0x6BB6FA, 0x413C32, 0x0000FF, 0x00FFFF, 9};
+    const CoolColorSet hot{0x504141, 0xB9B9B9, 0xEB786E, 0x005AFF, 0x00FF00, 9};
+    const std::u16string longName(300, u'x'), slashed = u"sets\\mine";
+    std::u16string shown, question;
+    struct {
+        std::vector<BYTE> first, afterNo, afterYes;
+        CString selected;
+        CoolColorSet slashedApplied{};
+        bool longListed = false, emptyListed = false;
+    } seen;
+    Run(editor,
+        {[&](HWND dialog, pf::user::ModalKind) {
+             ChoosePreset(editor, _T("Green"));
+             ClickId(dialog, IDC_COOL_SAVE);
+             Settle(dialog);
+             seen.first = Stored(u"mine");
+             editor.m_cbPresets.GetLBText(editor.m_cbPresets.GetCurSel(), seen.selected);
+             ChoosePreset(editor, _T("Hot Metal"));
+             ClickId(dialog, IDC_COOL_SAVE);  // No: kept
+             Settle(dialog);
+             seen.afterNo = Stored(u"mine");
+             ClickId(dialog, IDC_COOL_SAVE);  // Yes: replaced
+             Settle(dialog);
+             seen.afterYes = Stored(u"mine");
+             ChoosePreset(editor, _T("Green"));
+             for (int i = 0; i < 3; ++i) {  // an empty name, one with backslashes, one too long to type
+                 ClickId(dialog, IDC_COOL_SAVE);
+                 Settle(dialog);
+             }
+             seen.emptyListed = editor.m_cbPresets.FindStringExact(-1, _T("")) != CB_ERR;
+             seen.longListed = editor.m_cbPresets.FindStringExact(-1, longName.substr(0, 259).c_str()) != CB_ERR;
+             ChoosePreset(editor, _T("Hot Metal"));
+             ChoosePreset(editor, slashed.c_str());
+             editor.GetColorSet(&seen.slashedApplied);
+             ClickId(dialog, IDCANCEL);
+         },
+         NameIt(u"mine", &shown), NameIt(u"mine"), Answer(IDNO, &question), NameIt(u"mine"), Answer(IDYES),
+         NameIt(u""), NameIt(slashed), NameIt(longName)});
+    EXPECT_EQ(shown, u"New");
+    EXPECT_EQ(seen.first, Bytes(green));
+    EXPECT_EQ(seen.selected, CString(_T("mine"))) << "the saved set is selected";
+    EXPECT_EQ(question, u"The color set name 'mine' is already used!\nDo you want to overwrite it?");
+    EXPECT_EQ(seen.afterNo, Bytes(green)) << "No leaves the stored set";
+    EXPECT_EQ(seen.afterYes, Bytes(hot));
+    EXPECT_EQ(Stored(u""), Bytes(green)) << "the unnamed value";
+    EXPECT_TRUE(seen.emptyListed);
+    EXPECT_EQ(Stored(slashed), Bytes(green));
+    EXPECT_TRUE(SameSet(seen.slashedApplied, green));
+    EXPECT_TRUE(seen.longListed);
+    for (const std::u16string& name : StoredNames()) EXPECT_LT(name.size(), 260u) << "every stored name lists again";
+    EXPECT_EQ(StoredNames().size(), 4u);
+}
+
+TEST_F(EditorTest, TheListRenamesAndDeletesStoredSets) {
+    const CoolColorSet a{1, 2, 3, 4, 5, 9}, b{6, 7, 8, 9, 10, 9}, g{11, 12, 13, 14, 15, 8};
+    PutSet(u"alpha", a);
+    PutSet(u"beta", b);
+    PutSet(u"gamma", g);
+    const BYTE short23[23] = {};
+    Put(kUserSets, u"short", REG_BINARY, short23, 23);
+    CCoolColorDialog editor(&owner);
+    std::u16string shown, question;
+    struct {
+        std::vector<CString> listed, afterDelete;
+        bool enabled = false;
+        size_t boxesAtNothingSelected = 0;
+        bool gammaInPresets = true;
+    } seen;
+    CCoolCDListDialog* sets = nullptr;
+    auto select = [&](const TCHAR* name) {
+        CCoolListCtrl& list = sets->m_lcSets;
+        for (int i = 0; i < list.GetItemCount(); ++i) {
+            if (list.GetItemText(i, 0) != name) continue;
+            CRect r;
+            list.GetItemRect(i, &r, LVIR_LABEL);
+            list.ClientToScreen(&r);
+            pf::user::InjectClick(r.left + 3, r.CenterPoint().y, VK_LBUTTON);
+            Settle(sets->m_hWnd);
+            return;
+        }
+        ADD_FAILURE() << "not listed";
+    };
+    auto names = [&] {
+        std::vector<CString> v;
+        for (int i = 0; i < sets->m_lcSets.GetItemCount(); ++i) v.push_back(sets->m_lcSets.GetItemText(i, 0));
+        return v;
+    };
+    Run(editor, {[&](HWND dialog, pf::user::ModalKind) {
+                     ClickId(dialog, IDC_COOL_ORGANIZE);
+                     Settle(dialog);
+                     seen.gammaInPresets = editor.m_cbPresets.FindStringExact(-1, _T("gamma")) != CB_ERR;
+                     ClickId(dialog, IDCANCEL);
+                 },
+                 [&](HWND list, pf::user::ModalKind) {
+                     sets = dynamic_cast<CCoolCDListDialog*>(CWnd::FromHandlePermanent(list));
+                     ASSERT_NE(sets, nullptr);
+                     Settle(list);
+                     seen.listed = names();
+                     seen.enabled = sets->m_btnRename.IsWindowEnabled() && sets->m_btnDelete.IsWindowEnabled();
+                     const size_t before = loops.size();
+                     ClickId(list, IDC_COOL_DELETE);  // nothing selected: nothing asked
+                     Settle(list);
+                     seen.boxesAtNothingSelected = loops.size() - before;
+                     select(_T("alpha"));
+                     ClickId(list, IDC_COOL_RENAME);
+                     Settle(list);
+                     select(_T("delta"));
+                     ClickId(list, IDC_COOL_RENAME);  // onto an existing name: replaced without asking
+                     Settle(list);
+                     select(_T("short"));
+                     ClickId(list, IDC_COOL_RENAME);  // an unreadable set is not moved
+                     Settle(list);
+                     select(_T("gamma"));
+                     ClickId(list, IDC_COOL_DELETE);
+                     Settle(list);
+                     seen.afterDelete = names();
+                     ClickId(list, IDOK);
+                 },
+                 NameIt(u"delta", &shown), NameIt(u"beta"), NameIt(u"long"), Answer(IDYES, &question)});
+    const std::vector<CString> listed{_T("alpha"), _T("beta"), _T("gamma"), _T("short")};
+    EXPECT_EQ(seen.listed, listed);
+    EXPECT_TRUE(seen.enabled);
+    EXPECT_EQ(seen.boxesAtNothingSelected, 0u);
+    EXPECT_EQ(shown, u"alpha") << "the old name to start from";
+    EXPECT_EQ(question, u"Are you sure to delete the selected color sets?");
+    EXPECT_TRUE(Stored(u"alpha").empty());
+    EXPECT_TRUE(Stored(u"delta").empty());
+    EXPECT_EQ(Stored(u"beta"), Bytes(a));
+    EXPECT_EQ(Stored(u"short").size(), 23u);
+    EXPECT_TRUE(Stored(u"long").empty());
+    EXPECT_TRUE(Stored(u"gamma").empty());
+    const std::vector<CString> left{_T("beta"), _T("short")};
+    EXPECT_EQ(seen.afterDelete, left);
+    EXPECT_FALSE(seen.gammaInPresets) << "the presets list is filled again";
+}
+
+TEST_F(EditorTest, StoredValuesOtherThanOneSetAreRefused) {
+    const CoolColorSet good{0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 9};
+    const std::vector<BYTE> huge(4096, 0x11);
+    const BYTE b23[23] = {1}, b25[25] = {1}, text[24] = {'a', 0, 'b', 0};
+    const DWORD one = 1;
+    struct Bad {
+        const char16_t* name;
+        DWORD type;
+        const void* data;
+        DWORD cb;
+    } bad[] = {
+        {u"zero", REG_BINARY, b23, 0},         {u"short", REG_BINARY, b23, 23}, {u"long", REG_BINARY, b25, 25},
+        {u"huge", REG_BINARY, huge.data(), 4096}, {u"dword", REG_DWORD, &one, 4},  {u"text", REG_SZ, text, 24},
+    };
+    WCHAR module[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, module, MAX_PATH);
+    const std::u16string program = ::PathFindFileNameW(module);
+    // As the "- Default -" preset: only a set of 24 bytes replaces the built-in row.
+    const CoolColorSet builtIn{0x594437, 0x6BB6FA, 0xB47800, 0x0000FF, 0x00FF00, 9};
+    for (const Bad& v : bad) {
+        Put(kDefaultSets, program, v.type, v.data, v.cb);
+        CCoolColorDialog editor(&owner);
+        EXPECT_TRUE(SameSet(editor.m_pPresets[0], builtIn)) << v.cb;
+    }
+    Put(kDefaultSets, program, REG_BINARY, &good, 24);
+    {
+        CCoolColorDialog editor(&owner);
+        EXPECT_TRUE(SameSet(editor.m_pPresets[0], good));
+    }
+
+    for (const Bad& v : bad) Put(kUserSets, v.name, v.type, v.data, v.cb);
+    PutSet(u"good", good);
+    CCoolColorDialog editor(&owner);
+    CoolColorSet beforeNone{}, afterNone{}, afterGood{};
+    Run(editor, {[&](HWND dialog, pf::user::ModalKind) {
+        for (const Bad& v : bad) {
+            // From the entry above it, one key down onto the refused set.
+            const int at = editor.m_cbPresets.FindStringExact(-1, v.name);
+            ASSERT_GT(at, 0);
+            CString above;
+            editor.m_cbPresets.GetLBText(at - 1, above);
+            ChoosePreset(editor, above);
+            CoolColorSet before, after;
+            editor.GetColorSet(&before);
+            pf::user::InjectKeyPress(VK_DOWN);
+            Settle(dialog);
+            ASSERT_EQ(editor.m_cbPresets.GetCurSel(), at);
+            editor.GetColorSet(&after);
+            EXPECT_TRUE(SameSet(before, after)) << v.cb << " bytes of type " << v.type << " are refused";
+        }
+        editor.GetColorSet(&beforeNone);
+        editor.m_cbPresets.SetCurSel(-1);
+        editor.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_COOL_PRESETS, CBN_SELCHANGE),
+                           reinterpret_cast<LPARAM>(editor.m_cbPresets.m_hWnd));
+        editor.GetColorSet(&afterNone);
+        ChoosePreset(editor, _T("good"));
+        editor.GetColorSet(&afterGood);
+        ClickId(dialog, IDCANCEL);
+    }});
+    EXPECT_TRUE(SameSet(afterNone, beforeNone)) << "a change to no selection applies nothing";
+    EXPECT_TRUE(SameSet(afterGood, good));
 }
 
 }  // namespace
