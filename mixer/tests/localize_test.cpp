@@ -347,6 +347,32 @@ TEST_F(LocalizeTest, DialogsAreTranslatedByControlIdAndControlsWithoutAStringKee
     localize.TranslateWindow(static_cast<CWnd*>(nullptr));
 }
 
+TEST_F(LocalizeTest, TheTrayMenuFollowsTheLanguage) {
+    CQVLocalize localize;
+    struct Case {
+        LANGID language;
+        const char16_t* show;
+        const char16_t* exit;
+    } cases[] = {
+        {1031, u"Anzeigen", u"Beenden"}, {2057, u"Show", u"Exit"},      {1034, u"Muestran", u"Salen"},
+        {1036, u"Visibe", u"Fermer"},    {1040, u"Mostrano ", u"Escono"}, {1043, u"Tonen", u"Stoppen"},
+        {1049, u"Show", u"Exit"},  // a language without a menu of its own gets the English one
+    };
+    for (const Case& c : cases) {
+        localize.SetLanguage(c.language);
+        HMENU menu = LoadMenuW(nullptr, MAKEINTRESOURCEW(IDR_TRAYMENU));
+        ASSERT_NE(menu, nullptr) << c.language;
+        HMENU popup = GetSubMenu(menu, 0);
+        WCHAR text[64] = {};
+        GetMenuStringW(popup, ID_TRAY_SHOW, text, 64, MF_BYCOMMAND);
+        EXPECT_EQ(std::u16string(text), c.show) << c.language;
+        GetMenuStringW(popup, ID_TRAY_EXIT, text, 64, MF_BYCOMMAND);
+        EXPECT_EQ(std::u16string(text), c.exit) << c.language;
+        DestroyMenu(menu);
+    }
+    EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(IDR_MAINFRAME), RT_GROUP_ICON), nullptr);
+}
+
 TEST_F(LocalizeTest, TheFileTypeIsRegisteredOnceAndAnExistingRegistrationIsLeftAlone) {
     {
         CQVLocalize localize;
