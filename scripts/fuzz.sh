@@ -3,13 +3,14 @@
 # folder), the whole tree instrumented for coverage, AddressSanitizer and UndefinedBehaviorSanitizer,
 # and runs each harness for a bounded time from its seed corpus. Fails on any crash, sanitizer report, bug-check, leak or
 # time-out; what a harness finds is left in <build folder>/artifacts/<harness>/.
-#   FUZZ_SECONDS=600 scripts/fuzz.sh    a longer run of each harness (default 60 seconds)
+#   FUZZ_SECONDS=600 scripts/fuzz.sh    a longer run of each harness (default 60 seconds; the
+#                                       language-file harness, whose inputs are small, half of it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 harnesses=(control_device_fuzzer topology_property_fuzzer wave_property_fuzzer pin_create_fuzzer
-  resource_image_fuzzer dialog_template_fuzzer)
+  resource_image_fuzzer dialog_template_fuzzer language_file_fuzzer)
 
 # clang and its libFuzzer runtime (Debian keeps the runtime in libclang-rt-dev).
 probe=$(mktemp -d)
@@ -29,9 +30,11 @@ for h in "${harnesses[@]}"; do
   work=$build/corpus/$h artifacts=$build/artifacts/$h
   mkdir -p "$work" "$artifacts"
   rm -f "$artifacts"/*
-  echo "fuzz: $h for ${seconds}s"
+  time=$seconds
+  if [ "$h" = language_file_fuzzer ]; then time=$(( (seconds + 1) / 2 )); fi
+  echo "fuzz: $h for ${time}s"
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "$build/bin/$h" -max_total_time="$seconds" -detect_leaks=1 -timeout=30 -rss_limit_mb=4096 \
+      "$build/bin/$h" -max_total_time="$time" -detect_leaks=1 -timeout=30 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$h" >"$build/$h.log" 2>&1; then
     failed=1
   fi

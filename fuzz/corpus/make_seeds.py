@@ -2,7 +2,8 @@
 """Writes the harnesses' seed corpora: a handful of well-formed request programs each, in the
 input formats described at the top of control_device_fuzzer.cpp, ks_property_request.h (the
 topology and wave property harnesses) and pin_create_fuzzer.cpp; compiled resource images and
-dialog templates for resource_image_fuzzer.cpp and dialog_template_fuzzer.cpp."""
+dialog templates for resource_image_fuzzer.cpp and dialog_template_fuzzer.cpp; language files for
+language_file_fuzzer.cpp."""
 import os
 import struct
 
@@ -350,6 +351,20 @@ def dialog_seeds():
     }
 
 
+def language_seeds():
+    """A control byte (mode, language, English too, subfolder), then a language file."""
+    german, english, russian = 0 << 2, 1 << 2, 2 << 2
+    ansi = b'[Strings]\r\n137=Haupt\r\n0x41e=Neu starten\r\n138=A\\nB\\t\\\\n\r\n100=\r\n57600=Datei\r\n'
+    wide = ('\ufeff[Strings]\n137=\u00c4nderung\n0x8c=Mitte\n').encode('utf-16-le')
+    return {
+        'ansi-file-first': bytes([2 | german]) + ansi,
+        'ansi-resources-first': bytes([3 | german | 0x40]) + ansi,
+        'utf16-files-only': bytes([0 | german | 0x20]) + wide,
+        'english-fallback': bytes([2 | russian | 0x20]) + b'[Strings]\n2000=Only in English\n137=Main\n',
+        'duplicates-and-odd-keys': bytes([2 | english]) + b'[strings]\n137=a\n137=b\n-1=c\n99999999999=d\n=e\n[Other]\n138=f\n',
+    }
+
+
 def write(harness, seeds):
     folder = os.path.join(HERE, harness)
     os.makedirs(folder, exist_ok=True)
@@ -365,3 +380,4 @@ if __name__ == '__main__':
     write('pin_create_fuzzer', pin_seeds())
     write('resource_image_fuzzer', resource_seeds())
     write('dialog_template_fuzzer', dialog_seeds())
+    write('language_file_fuzzer', language_seeds())
