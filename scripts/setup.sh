@@ -19,6 +19,9 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 # GDI's fonts: Tahoma and MS Sans Serif with Windows' metrics, DejaVu for the faces mapped elsewhere.
 [ -f /usr/share/wine/fonts/tahoma.ttf ] || need+=(fonts-wine)
 [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
+# The simulated PC's screen on the host's display (Xlib), and a virtual display for its tests.
+[ -f /usr/include/X11/Xlib.h ] || need+=(libx11-dev)
+command -v Xvfb >/dev/null || need+=(xvfb)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then apt-get update -qq && apt-get install -y -qq "${need[@]}"
   else sudo apt-get update -qq && sudo apt-get install -y -qq "${need[@]}"; fi

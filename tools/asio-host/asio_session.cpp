@@ -344,9 +344,9 @@ bool Host::PlayOn(std::uint64_t totalFrames) {
     for (;;) {
         const LONG left = LONG(deadline - GetTickCount());
         if (left <= 0) return false;
-        HANDLE events[] = {period_.done, period_.reset};
-        const DWORD r = WaitForMultipleObjects(2, events, FALSE, DWORD(left));
-        if (r == WAIT_OBJECT_0) return true;
+        HANDLE events[] = {period_.done, period_.reset, options_.stop};
+        const DWORD r = WaitForMultipleObjects(options_.stop ? 3 : 2, events, FALSE, DWORD(left));
+        if (r == WAIT_OBJECT_0 || r == WAIT_OBJECT_0 + 2) return true;
         if (r != WAIT_OBJECT_0 + 1) return false;
         if (!Reset(totalFrames)) return false;
         deadline += 2000;

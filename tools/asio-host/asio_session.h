@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ntdef.h"
+
 namespace pf {
 class Machine;
 }
@@ -19,6 +21,9 @@ struct AsioSessionOptions {
     std::filesystem::path wavFolder;  // empty: no WAV files
     // Opens the driver's control panel (controlPanel) once the session plays.
     bool openControlPanel = false;
+    // An event of the host's that ends the session early, as a stop by the user does; the session
+    // then counts as complete with the periods it played. Null: the session plays `seconds`.
+    HANDLE stop = nullptr;
 };
 
 struct AsioSessionReport {

@@ -21,8 +21,12 @@ void PrintIntervals(const std::vector<double>& intervals) {
 }  // namespace
 
 bool RunAndReportAsioSession(pf::Machine& machine, const AsioSessionOptions& options) {
-    std::printf("ASIO session: %.3g s of the test signal at %.0f Hz through \"QVK7 Asio\"\n", options.seconds,
-                options.sampleRate);
+    if (options.stop)
+        std::printf("ASIO session: the test signal at %.0f Hz through \"QVK7 Asio\" until the screen closes\n",
+                    options.sampleRate);
+    else
+        std::printf("ASIO session: %.3g s of the test signal at %.0f Hz through \"QVK7 Asio\"\n", options.seconds,
+                    options.sampleRate);
     // The card's port log would grow with every period of a long session; nothing reads it here.
     for (std::size_t slot = 0; slot < machine.CardCount(); ++slot) machine.CardModel(slot).Ports().SetEnabled(false);
     const AsioSessionReport r = RunAsioSession(machine, options);

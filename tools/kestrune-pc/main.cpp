@@ -7,6 +7,7 @@
 
 #include "asio_report.h"
 #include "card_report.h"
+#include "desktop_session.h"
 #include "execution_report.h"
 #include "options.h"
 #include "pf/installation.h"
@@ -15,6 +16,7 @@
 #include "program_report.h"
 #include "wave_playback.h"
 #include "windows.h"
+#include "x11_screen.h"
 
 namespace {
 
@@ -53,6 +55,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (std::string error; options.desktop && !X11Screen::DisplayAvailable(&error)) {
+        std::fprintf(stderr, "kestrune-pc: --desktop needs a display: %s\n", error.c_str());
+        return 2;
+    }
     const auto folder = std::filesystem::absolute(options.machine.folder);
     options.machine.folder = folder;
     if (std::string error; !PrepareMachineFolder(folder, &error)) {
@@ -95,6 +101,14 @@ int main(int argc, char** argv) {
     // and its screenshot shows it over the running session.
     const bool withCards = driverLoaded && !options.machine.cards.empty();
     options.asio.wavFolder = folder;
+    // On the user's screen the cards play until the window closes, with nothing written to disk.
+    HANDLE stopSession = nullptr;
+    if (options.desktop) {
+        stopSession = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        options.asio.stop = stopSession;
+        options.asio.seconds = 3600;
+        options.asio.wavFolder.clear();
+    }
     AsioSessionThread session{&machine, options.asio};
     HANDLE sessionThread = nullptr;
     if (options.asioSession && withCards) {
@@ -102,6 +116,16 @@ int main(int argc, char** argv) {
         if (!options.starts.empty()) Sleep(kSessionLead);
     }
     StartPrograms(machine, options.starts, options.screenshots);
+    DesktopRun desktop;
+    if (options.desktop) {
+        desktop = RunDesktop(machine);
+        if (!desktop.opened) {
+            std::fprintf(stderr, "kestrune-pc: --desktop: %s\n", desktop.error.c_str());
+            exitCode = 2;
+        }
+        std::printf("The screen was shown %llu times\n", desktop.frames);
+        SetEvent(stopSession);
+    }
     if (sessionThread) {
         WaitForSingleObject(sessionThread, INFINITE);
         CloseHandle(sessionThread);
@@ -110,7 +134,10 @@ int main(int argc, char** argv) {
     if (options.wavePlayback && withCards &&
         !RunAndReportWavePlayback(machine, {options.asio.seconds, unsigned(options.asio.sampleRate), folder}))
         exitCode = 1;
-    if (!WaitForPrograms(machine, options.asio.seconds)) {
+    if (stopSession) CloseHandle(stopSession);
+    // A program that shut the machine down has stopped it already.
+    const bool stopped = options.desktop ? desktop.machineStopped : WaitForPrograms(machine, options.asio.seconds);
+    if (!stopped) {
         for (const auto& name : machine.Io().DeviceNames()) std::printf("  device %s\n", pf::ToU8(name).c_str());
         for (const auto& name : machine.Io().LinkNames()) std::printf("  link   %s\n", pf::ToU8(name).c_str());
         ReportExecutionTimes();

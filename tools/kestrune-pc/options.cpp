@@ -109,6 +109,15 @@ Options:
                    shown itself (waits for input with its windows painted):
                    screen-1-PROGRAM.png and so on, and its window alone as
                    window-1-PROGRAM.png.
+  --desktop        show the machine's screen (desktop, taskbar with the tray, every
+                   program's windows) in a window on the host's X display (DISPLAY) and
+                   forward the host's mouse and keyboard to it, so the control panels are
+                   operated as on a PC: clicks, drags, the wheel and keys. The machine
+                   runs on the real-time clock and the ASIO session plays until the window
+                   closes (without WAV files); the Run entries start at logon (the mixer
+                   into the tray), and closing the window ends the session as a logoff
+                   does and shuts the machine down. Without a display it says so and
+                   exits with an error.
   --help           show this text.
 )";
 }
@@ -185,6 +194,7 @@ PcOptions ParseOptions(const std::vector<std::string>& args) {
             }
             options.screenshots = v;
         }
+        else if (a == "--desktop") options.desktop = true;
         else if (a == "--no-cards") noCards = true;
         else if (a == "--folder") {
             if (!value(&v)) return options;
@@ -207,6 +217,8 @@ PcOptions ParseOptions(const std::vector<std::string>& args) {
             return options;
         }
     }
+    if (options.desktop && options.machine.clock == pf::ClockMode::Virtual)
+        options.error = "--desktop runs on the real-time clock (not with --virtual)";
     if (options.machine.cards.size() > 4) options.error = "a machine has at most four card slots";
     if (noCards) options.machine.cards.clear();
     else if (!cardsGiven) options.machine.cards.push_back(pf::CardOptions{});

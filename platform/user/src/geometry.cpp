@@ -18,6 +18,7 @@ constexpr UINT kNoClientMove = 0x1000;
 int Metric(int index) { return Sys().metrics[index]; }
 
 void ApplyZOrderLocked(Window* w, HWND insertAfter) {
+    Sys().NoteScreenChanged();
     Window* parent = WindowLocked(w->parent);
     if (!parent) return;
     auto& list = parent->children;

@@ -185,6 +185,7 @@ bool FindPaintWindowLocked(DWORD threadId, HWND filter, HWND* out) {
 }
 
 void ReleaseWindowPaintLocked(Window* w) {
+    Sys().NoteScreenChanged();
     if (w->update) DeleteObject(w->update);
     w->update = nullptr;
     if (w->region) DeleteObject(w->region);
@@ -202,6 +203,7 @@ void ReleaseWindowPaintLocked(Window* w) {
 }
 
 void OnWindowShownOrMovedLocked(Window* w) {
+    Sys().NoteScreenChanged();
     if (IsTopLevelLocked(w) && w->surface) {
         int width = std::max<int>(1, w->rect.right - w->rect.left), height = std::max<int>(1, w->rect.bottom - w->rect.top);
         if (w->surface->Width() != width || w->surface->Height() != height) w->surface->Resize(width, height);
@@ -488,6 +490,7 @@ int ReleaseDC(HWND, HDC dc) {
     if (it == sys.dcs.end()) return 0;
     sys.dcs.erase(it);
     DeleteDC(dc);
+    sys.NoteScreenChanged();
     return 1;
 }
 
@@ -594,6 +597,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
     w->colorKey = key & 0xFFFFFF;
     w->alpha = alpha;
     w->layeredFlags = flags;
+    sys.NoteScreenChanged();
     return TRUE;
 }
 

@@ -2,6 +2,8 @@
 // on it bottom to top, each clipped to its window region, with a layered window's colour key and
 // constant alpha applied; the taskbar is drawn last, on top.
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 #include "paint_internal.h"
 #include "pf/gdi_control.h"
@@ -56,10 +58,12 @@ void DrawTaskbarLocked(Window* bar) {
     OffsetRect(&tray, -origin.x, -origin.y);
     DrawEdge(dc, &tray, BDR_SUNKENOUTER, BF_RECT);
     for (size_t i = 0; i < sys.tray.size(); ++i) {
-        // The icon's place; icons have no pixels until icons come with the resources.
+        // The program's icon at its small size; a place holder where it gave none.
         RECT icon = TrayIconRect(screen, sys.tray.size(), i);
         OffsetRect(&icon, -origin.x, -origin.y);
-        FillRect(dc, &icon, GetSysColorBrush(COLOR_HIGHLIGHT));
+        if (!sys.tray[i].icon ||
+            !DrawIconEx(dc, icon.left, icon.top, sys.tray[i].icon, 16, 16, 0, nullptr, DI_NORMAL))
+            FillRect(dc, &icon, GetSysColorBrush(COLOR_HIGHLIGHT));
     }
     DeleteDC(dc);
 }
@@ -105,18 +109,28 @@ void LayWindowLocked(gdi::Surface& screen, Window* w) {
 }  // namespace
 
 std::shared_ptr<gdi::Surface> ComposeScreen() {
+    // Composed aside and then copied, so that a reader of the screen (the user's display, a
+    // screenshot) on another thread sees whole screens, never one half laid.
+    static std::mutex composing;
+    std::lock_guard one(composing);
     WindowSystem& sys = Sys();
     std::shared_ptr<gdi::Surface> screen = gdi::ScreenSurface();
-    std::lock_guard lk(sys.lock);
-    const DWORD background = ToSurface(GetSysColor(COLOR_BACKGROUND));
-    for (int y = 0; y < screen->Height(); ++y) std::fill_n(screen->Row(y), screen->Width(), background);
-    const auto& tops = WindowLocked(sys.desktop)->children;
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-        Window* w = WindowLocked(*it);
-        if (!(w->style & WS_VISIBLE)) continue;
-        if (w->hwnd == sys.taskbar) DrawTaskbarLocked(w);
-        LayWindowLocked(*screen, w);
+    static std::unique_ptr<gdi::Surface> aside;
+    if (!aside || aside->Width() != screen->Width() || aside->Height() != screen->Height())
+        aside = std::make_unique<gdi::Surface>(screen->Width(), screen->Height());
+    {
+        std::lock_guard lk(sys.lock);
+        const DWORD background = ToSurface(GetSysColor(COLOR_BACKGROUND));
+        for (int y = 0; y < aside->Height(); ++y) std::fill_n(aside->Row(y), aside->Width(), background);
+        const auto& tops = WindowLocked(sys.desktop)->children;
+        for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+            Window* w = WindowLocked(*it);
+            if (!(w->style & WS_VISIBLE)) continue;
+            if (w->hwnd == sys.taskbar) DrawTaskbarLocked(w);
+            LayWindowLocked(*aside, w);
+        }
     }
+    for (int y = 0; y < screen->Height(); ++y) std::copy_n(aside->Row(y), screen->Width(), screen->Row(y));
     return screen;
 }
 
@@ -138,6 +152,8 @@ COLORREF WindowPixel(HWND hwnd, int x, int y, bool window) {
     if (sx < 0 || sy < 0 || sx >= top->surface->Width() || sy >= top->surface->Height()) return CLR_INVALID;
     return ToColorRef(top->surface->Row(sy)[sx] & 0xFFFFFF);
 }
+
+unsigned long long ScreenChangeStamp() { return Sys().screenStamp.load(std::memory_order_relaxed); }
 
 BOOL SaveScreenPng(const char* hostPath) { return gdi::SavePng(*ComposeScreen(), hostPath); }
 

@@ -214,6 +214,7 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
     }
     WindowSystem& sys = Sys();
     std::lock_guard lk(sys.lock);
+    sys.NoteScreenChanged();
     auto it = std::find_if(sys.tray.begin(), sys.tray.end(),
                            [&](const TrayIcon& t) { return t.hwnd == data->hWnd && t.id == data->uID; });
     auto apply = [&](TrayIcon& icon) {

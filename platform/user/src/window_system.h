@@ -3,6 +3,7 @@
 // expects it held by the caller.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -274,6 +275,11 @@ public:
     std::vector<HWND> lockLog;  // every LockWindowUpdate call
     std::vector<std::pair<HWND, std::pair<UINT, UINT>>> scrollEnableLog;  // EnableScrollBar: window, bar, arrows
     std::map<HDC, DcRecord> dcs;  // DCs the window system handed out
+    // Moves whenever what the screen shows may have changed (a window DC drawn on and released, a
+    // window shown, hidden, moved, restacked or destroyed, the tray or the taskbar changed), so
+    // that the user's display composes the screen only then.
+    std::atomic<unsigned long long> screenStamp{0};
+    void NoteScreenChanged() { screenStamp.fetch_add(1, std::memory_order_relaxed); }
     Clipboard clipboard;
     HWND taskbar = nullptr;
     std::vector<TrayIcon> tray;

@@ -70,4 +70,15 @@ TEST(SessionOptionsTest, TheSystemTheUserAndTheProgramsToStartAreTaken) {
     for (const char* option : {"--os", "--user", "--start"}) EXPECT_NE(HelpText().find(option), std::string::npos);
 }
 
+// The user's screen runs on the real-time clock only.
+TEST(SessionOptionsTest, TheDesktopIsShownOnTheRealTimeClock) {
+    const PcOptions shown = ParseOptions({"--desktop", "--start", "KestruneAsioCpl.exe"});
+    EXPECT_TRUE(shown.error.empty()) << shown.error;
+    EXPECT_TRUE(shown.desktop);
+    EXPECT_EQ(shown.machine.clock, pf::ClockMode::RealTime);
+    EXPECT_FALSE(ParseOptions({}).desktop);
+    EXPECT_FALSE(ParseOptions({"--desktop", "--virtual"}).error.empty());
+    EXPECT_NE(HelpText().find("--desktop"), std::string::npos);
+}
+
 }  // namespace

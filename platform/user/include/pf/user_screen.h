@@ -15,6 +15,9 @@ namespace pf::user {
 // Composes the screen now (desktop background, windows bottom to top, the taskbar) into GDI's
 // screen surface and returns it.
 std::shared_ptr<gdi::Surface> ComposeScreen();
+// Moves whenever what the screen shows may have changed since it was last read: a window DC
+// released after drawing, a window shown, hidden, moved, restacked or destroyed, the tray changed.
+unsigned long long ScreenChangeStamp();
 // A pixel of the last composed screen, as a COLORREF.
 COLORREF ScreenPixel(int x, int y);
 // A pixel of a window in its client coordinates (or window coordinates with `window`), read from

@@ -1,0 +1,124 @@
+#include "desktop_session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "host_input.h"
+#include "pf/machine.h"
+#include "pf/shutdown.h"
+#include "pf/user_input.h"
+#include "pf/user_screen.h"
+#include "windows.h"
+#include "winuser.h"
+#include "winuser_session.h"
+#include "x11_screen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kFrameMilliseconds = 16;  // the display's 60 Hz frame
+// Changes the window system does not stamp (a program drawing on a DC it keeps) still show within
+// this time: the screen is then composed and compared with what the window shows.
+constexpr auto kCheckInterval = std::chrono::milliseconds(250);
+
+bool SameScreen(const pf::gdi::Surface& screen, const std::vector<DWORD>& shown) {
+    if (shown.size() != std::size_t(screen.Width()) * screen.Height()) return false;
+    for (int y = 0; y < screen.Height(); ++y)
+        if (std::memcmp(screen.Row(y), shown.data() + std::size_t(y) * screen.Width(), std::size_t(screen.Width()) * 4))
+            return false;
+    return true;
+}
+
+void Keep(const pf::gdi::Surface& screen, std::vector<DWORD>* shown) {
+    shown->resize(std::size_t(screen.Width()) * screen.Height());
+    for (int y = 0; y < screen.Height(); ++y)
+        std::memcpy(shown->data() + std::size_t(y) * screen.Width(), screen.Row(y), std::size_t(screen.Width()) * 4);
+}
+
+// One host event into the machine's input; false when the user closed the window.
+bool Forward(const HostEvent& e, SIZE screen, bool* exposed) {
+    switch (e.kind) {
+    case HostEvent::Kind::Motion: {
+        const POINT p = MachinePointOf(e.x, e.y, screen);
+        pf::user::InjectMouseMove(p.x, p.y);
+        break;
+    }
+    case HostEvent::Kind::Button: {
+        const POINT p = MachinePointOf(e.x, e.y, screen);
+        pf::user::InjectMouseMove(p.x, p.y);
+        if (const int delta = WheelDeltaOf(e.button)) {
+            if (e.down) pf::user::InjectMouseWheel(delta);
+        } else if (const UINT vk = MouseButtonOf(e.button)) {
+            pf::user::InjectMouseButton(vk, e.down);
+        }
+        break;
+    }
+    case HostEvent::Kind::Key:
+        if (const UINT vk = VirtualKeyOf(e.keySym)) pf::user::InjectKey(vk, e.down);
+        break;
+    case HostEvent::Kind::Exposed: *exposed = true; break;
+    case HostEvent::Kind::Close: return false;
+    case HostEvent::Kind::Idle: break;
+    }
+    return true;
+}
+
+}  // namespace
+
+DesktopRun RunDesktop(pf::Machine& machine, void (*onOpened)(void*, unsigned long), void* context) {
+    DesktopRun run;
+    const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    auto display = X11Screen::Open(int(screen.cx), int(screen.cy), "kestrune-pc: the simulated PC's screen", &run.error);
+    if (!display) return run;
+    run.opened = true;
+    std::printf("The machine's screen (%ldx%ld) is shown on the host's display; close its window to shut down\n",
+                long(screen.cx), long(screen.cy));
+    std::fflush(stdout);
+    if (onOpened) onOpened(context, display->WindowId());
+
+    std::vector<DWORD> shown;
+    unsigned long long shownStamp = ~0ull;
+    bool exposed = true;
+    Clock::time_point lastCheck{};
+    for (;;) {
+        // The host's events first (all that are waiting), then the screen once per frame at most.
+        bool open = true;
+        for (HostEvent e = display->NextEvent(kFrameMilliseconds); open && e.kind != HostEvent::Kind::Idle;
+             e = display->NextEvent(0))
+            open = Forward(e, screen, &exposed);
+        if (!open) {
+            run.closedByUser = true;
+            break;
+        }
+        if (const auto flags = machine.ServiceShutdownRequest()) {
+            std::printf("  a program ended the session (ExitWindowsEx flags 0x%X)\n", *flags);
+            // A restart or a logoff goes on on the same screen; a shutdown has stopped the machine.
+            if (!(*flags & EWX_REBOOT) && (*flags & (EWX_SHUTDOWN | EWX_POWEROFF))) {
+                run.machineStopped = true;
+                break;
+            }
+        }
+        const unsigned long long stamp = pf::user::ScreenChangeStamp();
+        const Clock::time_point now = Clock::now();
+        if (stamp == shownStamp && !exposed && now - lastCheck < kCheckInterval) continue;
+        const bool stamped = stamp != shownStamp;
+        shownStamp = stamp;
+        lastCheck = now;
+        const auto composed = pf::user::ComposeScreen();
+        if (!exposed && !stamped && SameScreen(*composed, shown)) continue;
+        display->Present(*composed);
+        Keep(*composed, &shown);
+        exposed = false;
+        ++run.frames;
+    }
+    if (run.closedByUser) {
+        // As the user's logoff before the power goes: every program is asked and told; a program
+        // that refuses is ended with the machine all the same, as when the power is switched off.
+        std::printf("The user closed the screen: the session ends and the machine shuts down\n");
+        ExitWindowsEx(EWX_LOGOFF | EWX_FORCEIFHUNG, 0);
+        pf::TakeShutdownRequest();
+    }
+    return run;
+}
