@@ -145,8 +145,8 @@ protected:
         }
     }
     // The name dialog: its text replaced by `name` (empty: all of it deleted), then Enter.
-    static Step NameIt(std::u16string name, std::u16string* shown = nullptr) {
-        return [name, shown](HWND dialog, pf::user::ModalKind) {
+    static Step NameIt(std::u16string name, std::u16string* shown = nullptr, bool clickOk = false) {
+        return [name, shown, clickOk](HWND dialog, pf::user::ModalKind) {
             if (shown) {
                 WCHAR text[512] = {};
                 ::GetDlgItemTextW(dialog, IDC_COOL_SETNAME, text, 512);
@@ -154,7 +154,15 @@ protected:
             }
             pf::user::InjectKeyPress(VK_DELETE);  // the whole text is selected at the start
             Type(name);
-            pf::user::InjectKeyPress(VK_RETURN);
+            if (clickOk) {
+                // Where a person sees it: the window's shape must not hide it.
+                CRect r;
+                ::GetWindowRect(::GetDlgItem(dialog, IDOK), &r);
+                EXPECT_EQ(::WindowFromPoint(r.CenterPoint()), ::GetDlgItem(dialog, IDOK));
+                ClickId(dialog, IDOK);
+            } else {
+                pf::user::InjectKeyPress(VK_RETURN);
+            }
         };
     }
     // A message box answered with the button `id`, its text noted.
@@ -217,7 +225,8 @@ TEST_F(EditorTest, OpeningShowsTheOwnersColoursInTheLaidOutControlsAndCancelKeep
         std::vector<CRect> rects;
         CoolColorSet set{};
         COLORREF swatches[5]{};
-        bool reflectionsOff = true;
+        bool reflectionsOff = true, demoChecked = false;
+        int sliderPos = 0;
         CRect window, ownerRect;
     } seen;
     const int ids[] = {IDC_COOL_GRPCOLORS, IDC_COOL_PRESETS,    IDC_COOL_SAVE,       IDC_COOL_ORGANIZE,
@@ -245,6 +254,8 @@ TEST_F(EditorTest, OpeningShowsTheOwnersColoursInTheLaidOutControlsAndCancelKeep
                                         &editor.m_btnPeakHigh, &editor.m_btnPeakLow};
         for (int i = 0; i < 5; ++i) seen.swatches[i] = buttons[i]->GetSwatchColor();
         seen.reflectionsOff = editor.m_chkReflectionsOff.GetCheck() == BST_CHECKED;
+        seen.demoChecked = editor.m_chkDemo.GetCheck() == BST_CHECKED;
+        seen.sliderPos = editor.m_sldDemo.GetPos();
         ::GetWindowRect(dialog, &seen.window);
         owner.GetWindowRect(&seen.ownerRect);
         ClickId(dialog, IDCANCEL);
@@ -254,6 +265,9 @@ TEST_F(EditorTest, OpeningShowsTheOwnersColoursInTheLaidOutControlsAndCancelKeep
     EXPECT_EQ(seen.client.Height(), 278);
     EXPECT_EQ(seen.title, CString(_T("Color Settings")));
     EXPECT_EQ(seen.preset, CString(_T("- Default -")));
+    EXPECT_EQ(seen.sliderPos, 60);
+    EXPECT_EQ(editor.m_sldDemo.m_nLevel2, 100);
+    EXPECT_TRUE(seen.demoChecked);
     ASSERT_EQ(seen.rects.size(), std::size(expected));
     for (size_t i = 0; i < seen.rects.size(); ++i) EXPECT_EQ(seen.rects[i], expected[i]) << ids[i];
     EXPECT_EQ(seen.window.left, seen.ownerRect.left + (seen.ownerRect.Width() - seen.window.Width()) / 2);
@@ -334,6 +348,9 @@ TEST_F(EditorTest, EveryPresetAppliesToThePreviewAndKeepsTheFrameBits) {
     CoolColorSet result;
     editor.GetColorSet(&result);
     EXPECT_TRUE(SameSet(result, windows)) << "OK leaves the last shown set to the owner";
+    CString caption;
+    owner.GetWindowText(caption);
+    EXPECT_EQ(caption, CString(_T("owner"))) << "the progress shown in the main window's caption is taken back";
 }
 
 TEST_F(EditorTest, ReflectionsOffAndAColourButtonChangeTheShownSet) {
@@ -371,8 +388,11 @@ TEST_F(EditorTest, WithTheOwnFrameTheCloseButtonAppliesTheSet) {
         close = ChildRect(dialog, COOL_ID_CLOSE);
         group = ChildRect(dialog, IDC_COOL_GRPCOLORS);
         ChoosePreset(editor, _T("Green"));
+        ClickId(dialog, IDC_COOL_SAVE);
+        Settle(dialog);
         Click(::GetDlgItem(dialog, COOL_ID_CLOSE));
-    }});
+    }, NameIt(u"framed", nullptr, true)});
+    EXPECT_EQ(Stored(u"framed").size(), 24u);
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(client.Width(), 376);
     EXPECT_EQ(client.Height(), 278 + ::GetSystemMetrics(SM_CYSMICON) + ::GetSystemMetrics(SM_CYDLGFRAME));
@@ -504,7 +524,7 @@ TEST_F(EditorTest, TheListRenamesAndDeletesStoredSets) {
                      seen.afterDelete = names();
                      ClickId(list, IDOK);
                  },
-                 NameIt(u"delta", &shown), NameIt(u"beta"), NameIt(u"long"), Answer(IDYES, &question)});
+                 NameIt(u"delta", &shown, true), NameIt(u"beta"), NameIt(u"long"), Answer(IDYES, &question)});
     const std::vector<CString> listed{_T("alpha"), _T("beta"), _T("gamma"), _T("short")};
     EXPECT_EQ(seen.listed, listed);
     EXPECT_TRUE(seen.enabled);
@@ -583,6 +603,69 @@ TEST_F(EditorTest, StoredValuesOtherThanOneSetAreRefused) {
     }});
     EXPECT_TRUE(SameSet(afterNone, beforeNone)) << "a change to no selection applies nothing";
     EXPECT_TRUE(SameSet(afterGood, good));
+}
+
+TEST_F(EditorTest, TheSubDialogsMoveTheTemplateButtonsIntoTheirLayout) {
+    PutSet(u"one", CoolColorSet{1, 2, 3, 4, 5, 9});
+    CCoolColorDialog editor(&owner);
+    struct Layout {
+        CRect templ, templClient, ok, cancel, control, rename, remove, client;
+        bool cancelShown = true;
+        CString title, text;
+    } name, list;
+    auto measure = [](HWND dialog, Layout& l, int control) {
+        l.templ = CRect(5, 5, 85, 19);  // the template's OK button, in dialog units
+        ::MapDialogRect(dialog, &l.templ);
+        l.templClient = CRect(0, 0, 175, 24);  // the template's client area
+        ::MapDialogRect(dialog, &l.templClient);
+        l.ok = ChildRect(dialog, IDOK);
+        l.cancel = ChildRect(dialog, IDCANCEL);
+        l.control = ChildRect(dialog, control);
+        l.cancelShown = ::IsWindowVisible(::GetDlgItem(dialog, IDCANCEL)) != FALSE;
+        ::GetClientRect(dialog, &l.client);
+        WCHAR text[64] = {};
+        ::GetWindowTextW(dialog, text, 64);
+        l.title = text;
+        ::GetDlgItemTextW(dialog, control, text, 64);
+        l.text = text;
+    };
+    Run(editor, {[&](HWND dialog, pf::user::ModalKind) {
+                     ClickId(dialog, IDC_COOL_SAVE);
+                     Settle(dialog);
+                     ClickId(dialog, IDC_COOL_ORGANIZE);
+                     Settle(dialog);
+                     ClickId(dialog, IDCANCEL);
+                 },
+                 [&](HWND dialog, pf::user::ModalKind) {
+                     measure(dialog, name, IDC_COOL_SETNAME);
+                     pf::user::InjectKeyPress(VK_ESCAPE);
+                 },
+                 [&](HWND dialog, pf::user::ModalKind) {
+                     measure(dialog, list, IDC_COOL_SETLIST);
+                     list.rename = ChildRect(dialog, IDC_COOL_RENAME);
+                     list.remove = ChildRect(dialog, IDC_COOL_DELETE);
+                     ClickId(dialog, IDOK);
+                 }});
+    EXPECT_TRUE(StoredNames().size() == 1) << "Escape in the name dialog saves nothing";
+    // "Save as": Cancel beside OK, the name edit over both where they were, the buttons below it.
+    const CRect r = name.templ;
+    CRect s = r;
+    s.OffsetRect(r.Width() + 8, 0);
+    const int d = r.Height() - 2 + 8;
+    EXPECT_EQ(name.title, CString(_T("Save as")));
+    EXPECT_EQ(name.text, CString(_T("New")));
+    EXPECT_EQ(name.control, CRect(r.left, r.top, s.right, r.bottom - 2));
+    EXPECT_EQ(name.ok, CRect(r.left, r.top + d, r.right, r.bottom + d));
+    EXPECT_EQ(name.cancel, CRect(s.left, s.top + d, s.right, s.bottom + d));
+    EXPECT_EQ(name.client.Height(), name.templClient.Height() + d) << "grown by the edit's height and 8";
+    // The list: 80 high over both button places, Rename and Delete 88 below them, OK across below.
+    EXPECT_EQ(list.title, CString(_T("Color Settings")));
+    EXPECT_EQ(list.control, CRect(r.left, r.top, s.right, r.top + 80));
+    EXPECT_EQ(list.rename, CRect(r.left, r.top + 88, r.right, r.bottom + 88));
+    EXPECT_EQ(list.remove, CRect(s.left, s.top + 88, s.right, s.bottom + 88));
+    EXPECT_EQ(list.ok, CRect(r.left, list.rename.top + r.Height() + 8, s.right, list.rename.top + 2 * r.Height() + 8));
+    EXPECT_FALSE(list.cancelShown);
+    EXPECT_EQ(list.client.bottom, list.ok.bottom + 8);
 }
 
 }  // namespace
