@@ -14,6 +14,7 @@
 #include "pf/machine.h"
 #include "pf/portcls_state.h"
 #include "program_report.h"
+#include "tour.h"
 #include "wave_playback.h"
 #include "windows.h"
 #include "x11_screen.h"
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
         if (!options.starts.empty()) Sleep(kSessionLead);
     }
     StartPrograms(machine, options.starts, options.screenshots);
+    if (!options.tour.empty() && RunTour(machine, std::filesystem::absolute(options.tour)).empty()) exitCode = 1;
     DesktopRun desktop;
     if (options.desktop) {
         desktop = RunDesktop(machine);

@@ -118,6 +118,12 @@ Options:
                    into the tray), and closing the window ends the session as a logoff
                    does and shuts the machine down. Without a display it says so and
                    exits with an error.
+  --tour DIR       save a picture of every screen of the control panels in DIR, opened in
+                   turn as a person would: each page of the mixer's sheet for the first
+                   card's edition (mixer-1-PAGE.png and so on, by clicks on its tabs), the
+                   colour-scheme editor from its Misc page (colour-scheme-editor.png) and
+                   the ASIO control panel (asio-control-panel.png); a panel that is not
+                   installed is said and left out. No ASIO session plays.
   --help           show this text.
 )";
 }
@@ -195,6 +201,15 @@ PcOptions ParseOptions(const std::vector<std::string>& args) {
             options.screenshots = v;
         }
         else if (a == "--desktop") options.desktop = true;
+        else if (a == "--tour") {
+            if (!value(&v)) return options;
+            if (v.empty()) {
+                options.error = "--tour needs a folder name";
+                return options;
+            }
+            options.tour = v;
+            options.asioSession = false;
+        }
         else if (a == "--no-cards") noCards = true;
         else if (a == "--folder") {
             if (!value(&v)) return options;

@@ -15,6 +15,7 @@ struct PcOptions {
     bool wavePlayback = false;  // also play the test signal through the Windows wave path
     std::vector<std::string> starts;  // command lines started after logon
     std::filesystem::path screenshots;  // where the screen is saved once each started program painted
+    std::filesystem::path tour;  // where the tour saves every screen of the control panels
     bool desktop = false;  // show the machine's screen on the host's display until the user closes it
     bool help = false;
     std::string error;

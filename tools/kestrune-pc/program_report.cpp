@@ -86,10 +86,20 @@ void SaveScreenshot(HANDLE process, const std::string& program, const std::files
     if (pf::user::SaveScreenPng(file.string().c_str())) std::printf("  screenshot %s\n", file.string().c_str());
     else std::printf("  no screenshot: %s cannot be written\n", file.string().c_str());
     // And the program's own window alone.
+    HWND window = VisibleWindowOf(GetProcessId(process));
+    if (!window) return;
+    const auto windowFile = folder / ("window-" + std::to_string(number) + "-" + (name.empty() ? "program" : name) + ".png");
+    if (pf::user::SaveWindowPng(window, windowFile.string().c_str()))
+        std::printf("  screenshot %s\n", windowFile.string().c_str());
+}
+
+}  // namespace
+
+HWND VisibleWindowOf(DWORD processId) {
     struct Search {
         DWORD processId;
         HWND found;
-    } search{GetProcessId(process), nullptr};
+    } search{processId, nullptr};
     EnumWindows(
         [](HWND hwnd, LPARAM param) -> BOOL {
             auto& s = *reinterpret_cast<Search*>(param);
@@ -100,13 +110,8 @@ void SaveScreenshot(HANDLE process, const std::string& program, const std::files
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&search));
-    if (!search.found) return;
-    const auto windowFile = folder / ("window-" + std::to_string(number) + "-" + (name.empty() ? "program" : name) + ".png");
-    if (pf::user::SaveWindowPng(search.found, windowFile.string().c_str()))
-        std::printf("  screenshot %s\n", windowFile.string().c_str());
+    return search.found;
 }
-
-}  // namespace
 
 void StartPrograms(pf::Machine& machine, const std::vector<std::string>& starts,
                    const std::filesystem::path& screenshots) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pf/machine.h"
+#include "windef.h"
 
 const char* SystemName(pf::WindowsVersion windows);
 // Logs the user on and starts `starts`. A command whose program is not found as Windows reads a
@@ -20,5 +21,7 @@ void StartPrograms(pf::Machine& machine, const std::vector<std::string>& starts,
 // Waits, at most `seconds` of machine time, until the programs have ended, carrying out the end of
 // session a program asked for. True when a program shut the machine down.
 bool WaitForPrograms(pf::Machine& machine, double seconds);
+// The first visible top-level window of a process (null: none).
+HWND VisibleWindowOf(DWORD processId);
 // Every process that ran on the machine, with its exit code and what ended it abnormally.
 void ReportProcesses();

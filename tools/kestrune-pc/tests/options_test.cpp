@@ -81,4 +81,13 @@ TEST(SessionOptionsTest, TheDesktopIsShownOnTheRealTimeClock) {
     EXPECT_NE(HelpText().find("--desktop"), std::string::npos);
 }
 
+TEST(SessionOptionsTest, TheTourTakesAFolderAndPlaysNoSession) {
+    const PcOptions tour = ParseOptions({"--tour", "pictures"});
+    EXPECT_TRUE(tour.error.empty()) << tour.error;
+    EXPECT_EQ(tour.tour, std::filesystem::path("pictures"));
+    EXPECT_FALSE(tour.asioSession);
+    EXPECT_FALSE(ParseOptions({"--tour"}).error.empty());
+    EXPECT_FALSE(ParseOptions({"--tour", ""}).error.empty());
+}
+
 }  // namespace
