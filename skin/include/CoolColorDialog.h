@@ -67,6 +67,8 @@ BOOL CoolReadColorSet(const CQVRegistry& registry, LPCWSTR pszName, LPCWSTR pszS
 // Whether a value of that name exists in the subkey at all (of any type and size).
 BOOL CoolColorSetExists(const CQVRegistry& registry, LPCWSTR pszName, LPCWSTR pszSubKey);
 
+// The data exchange the three dialogs share: the template's two push buttons become skinned ones.
+void CoolExchangeTemplateButtons(CDataExchange* pDX, CCoolButton& ok, CCoolButton& cancel);
 // A Yes/No question (with the question icon) in a box owned by the asking dialog.
 int CoolAskYesNo(CWnd& asker, LPCTSTR pszQuestion);
 

@@ -198,8 +198,7 @@ BOOL CCoolColorDialog::GetColorSet(CoolColorSet* pSet) {
     return TRUE;
 }
 
-// Binds the template's two push buttons (all three dialogs share this body).
-static void CoolExchangeTemplateButtons(CDataExchange* pDX, CCoolButton& ok, CCoolButton& cancel) {
+void CoolExchangeTemplateButtons(CDataExchange* pDX, CCoolButton& ok, CCoolButton& cancel) {
     DDX_Control(pDX, IDOK, ok);
     DDX_Control(pDX, IDCANCEL, cancel);
 }

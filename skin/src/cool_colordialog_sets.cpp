@@ -42,11 +42,6 @@ void CentreOnOwner(CCoolDialog& dialog) {
                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
 }
 
-void ExchangeTemplateButtons(CDataExchange* pDX, CCoolButton& ok, CCoolButton& cancel) {
-    DDX_Control(pDX, IDOK, ok);
-    DDX_Control(pDX, IDCANCEL, cancel);
-}
-
 }  // namespace
 
 // A Yes/No question in a box owned by the dialog that asks it (with the program's name as its
@@ -65,7 +60,7 @@ CCoolCDNameDialog::~CCoolCDNameDialog() = default;
 
 void CCoolCDNameDialog::DoDataExchange(CDataExchange* pDX) {
     CCoolDialog::DoDataExchange(pDX);
-    ExchangeTemplateButtons(pDX, m_btnOK, m_btnCancel);
+    CoolExchangeTemplateButtons(pDX, m_btnOK, m_btnCancel);
 }
 
 BOOL CCoolCDNameDialog::OnInitDialog() {
@@ -119,7 +114,7 @@ CCoolCDListDialog::~CCoolCDListDialog() = default;
 
 void CCoolCDListDialog::DoDataExchange(CDataExchange* pDX) {
     CCoolDialog::DoDataExchange(pDX);
-    ExchangeTemplateButtons(pDX, m_btnOK, m_btnCancel);
+    CoolExchangeTemplateButtons(pDX, m_btnOK, m_btnCancel);
 }
 
 BOOL CCoolCDListDialog::OnInitDialog() {

@@ -574,9 +574,12 @@ TEST_F(EditorTest, StoredValuesOtherThanOneSetAreRefused) {
 
     for (const Bad& v : bad) Put(kUserSets, v.name, v.type, v.data, v.cb);
     PutSet(u"good", good);
+    PutSet(u"- Default - mine", good);  // found first by a search for the default's name
     CCoolColorDialog editor(&owner);
     CoolColorSet beforeNone{}, afterNone{}, afterGood{};
+    DWORD_PTR startPreset = 99;
     Run(editor, {[&](HWND dialog, pf::user::ModalKind) {
+        startPreset = editor.m_cbPresets.GetItemData(editor.m_cbPresets.GetCurSel());
         for (const Bad& v : bad) {
             // From the entry above it, one key down onto the refused set.
             const int at = editor.m_cbPresets.FindStringExact(-1, v.name);
@@ -601,6 +604,7 @@ TEST_F(EditorTest, StoredValuesOtherThanOneSetAreRefused) {
         editor.GetColorSet(&afterGood);
         ClickId(dialog, IDCANCEL);
     }});
+    EXPECT_EQ(startPreset, DWORD_PTR(0)) << "the built-in default is the entry selected at the start";
     EXPECT_TRUE(SameSet(afterNone, beforeNone)) << "a change to no selection applies nothing";
     EXPECT_TRUE(SameSet(afterGood, good));
 }
