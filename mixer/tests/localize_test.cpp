@@ -88,6 +88,7 @@ TEST_F(LocalizeTest, TheLanguageFollowsTheUsersLocaleThroughTheLanguageTable) {
             EXPECT_EQ(RuntimeLocale(), c.runtime) << c.user;
         }
         EXPECT_EQ(GetThreadLocale(), before) << "the thread locale of start-up comes back";
+        EXPECT_EQ(RuntimeLocale(), QVRuntimeLocaleName(LANGIDFROMLCID(before))) << "and its run-time locale";
     }
 }
 
