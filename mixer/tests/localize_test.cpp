@@ -283,6 +283,7 @@ TEST_F(LocalizeTest, EscapesOfALanguageFileValue) {
 
 TEST_F(LocalizeTest, BadLanguageFilesGiveWhatTheyCanAndTheStringTablesTheRest) {
     pf::SetUserDefaultLocale(1031);
+    static const char utf16[] = "\xff\xfe[\0S\0t\0r\0i\0n\0g\0s\0]\0\n\0" "1\0003\0007\0=\0\xc4\0\n\0";
     const std::string binary = std::string("\x00\xff\xfe\x01[Str\x00ings]\n\x80\x81=\x02", 20) + std::string(300, '\xee');
     struct Case {
         const char* what;
@@ -297,8 +298,7 @@ TEST_F(LocalizeTest, BadLanguageFilesGiveWhatTheyCanAndTheStringTablesTheRest) {
         {"ids that do not exist", "[Strings]\n99999999999=x\n-1=y\nabc=z\n0x=w\n=v\n137", u"Gesamt"},
         {"a line of 100,000 characters", "[Strings]\n137=" + std::string(100000, 'x') + "\n", nullptr},
         {"a key of 100,000 characters", "[Strings]\n" + std::string(100000, '1') + "=x\n137=Haupt\n", u"Haupt"},
-        {"UTF-16 with its byte-order mark", std::string("\xff\xfe[\0S\0t\0r\0i\0n\0g\0s\0]\0\n\0" "1\0003\0007\0=\0\xc4\0\n\0", 44),
-         u"\u00c4"},
+        {"UTF-16 with its byte-order mark", std::string(utf16, sizeof utf16 - 1), u"\u00c4"},
     };
     for (const Case& c : cases) {
         WriteLanguageFile(u"German.lng", c.bytes);
