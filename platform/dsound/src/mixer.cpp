@@ -193,7 +193,11 @@ Placement Place3D(const DS3DBUFFER& b, const DS3DLISTENER& listener, DWORD flags
     if (Dot(front, front) == 0) front = {0, 0, 1};
     if (Dot(top, top) == 0) top = {0, 1, 0};
     const D3DVECTOR right = Cross(top, front);
-    const double x = Dot(rel, right), z = Dot(rel, front);
+    // A head-relative place is given in the listener's frame already.
+    const bool relative = b.dwMode == DS3DMODE_HEADRELATIVE;
+    const double rightLength = std::sqrt(Dot(right, right)), frontLength = std::sqrt(Dot(front, front));
+    const double x = relative ? rel.x : (rightLength > 0 ? Dot(rel, right) / rightLength : 0.0);
+    const double z = relative ? rel.z : Dot(rel, front) / frontLength;
     double azimuth = (x == 0 && z == 0) ? 0.0 : std::atan2(x, z) * 180.0 / M_PI;
 
     std::vector<RingSpeaker> ring = Ring(l);
