@@ -14,6 +14,7 @@
 #include "pf/machine.h"
 #include "pf/portcls_state.h"
 #include "program_report.h"
+#include "dsound_test.h"
 #include "tour.h"
 #include "wave_playback.h"
 #include "windows.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     if (options.wavePlayback && withCards &&
         !RunAndReportWavePlayback(machine, {options.asio.seconds, unsigned(options.asio.sampleRate), folder}))
         exitCode = 1;
+    if (options.dsoundTest && withCards && !RunAndReportDirectSoundTest(machine, {folder})) exitCode = 1;
     if (stopSession) CloseHandle(stopSession);
     // A program that shut the machine down has stopped it already.
     const bool stopped = options.desktop ? desktop.machineStopped : WaitForPrograms(machine, options.asio.seconds);

@@ -79,6 +79,11 @@ Options:
   --wave-playback  also play the test signal (--seconds, --rate) through the Windows wave
                    path: a program's render pin on the "Wave" filter, 24-bit, every channel
                    of the first card; each card output goes to wave-outN-*.wav.
+  --dsound-test    also play a 1 kHz tone through DirectSound on each speaker of the first
+                   card in turn (5.1 on the 5.1 edition, else 7.1; the machine's speaker
+                   configuration is put back afterwards), one buffer per speaker tagged with
+                   its channel mask; each card output goes to dsound-outN-*.wav and the report
+                   says which speaker's tone it carried. Quick with --no-asio --virtual.
   --buffer-size N  the ASIO buffer size in frames (default: the driver's preferred
                    size, the ASIO buffer size setting of the card); the driver takes
                    the sizes of its size table that the card's buffers hold (192,
@@ -157,6 +162,7 @@ PcOptions ParseOptions(const std::vector<std::string>& args) {
         else if (a == "--virtual") options.machine.clock = pf::ClockMode::Virtual;
         else if (a == "--no-asio") options.asioSession = false;
         else if (a == "--wave-playback") options.wavePlayback = true;
+        else if (a == "--dsound-test") options.dsoundTest = true;
         else if (a == "--loopback") loopback = true;
         else if (a == "--buffer-size" || a == "--rate" || a == "--seconds") {
             if (!value(&v)) return options;

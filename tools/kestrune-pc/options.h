@@ -13,6 +13,7 @@ struct PcOptions {
     bool asioSession = true;  // the main job: an ASIO session with a test signal
     AsioSessionOptions asio;
     bool wavePlayback = false;  // also play the test signal through the Windows wave path
+    bool dsoundTest = false;    // also play a tone through DirectSound on each speaker in turn
     std::vector<std::string> starts;  // command lines started after logon
     std::filesystem::path screenshots;  // where the screen is saved once each started program painted
     std::filesystem::path tour;  // where the tour saves every screen of the control panels

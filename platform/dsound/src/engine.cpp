@@ -13,11 +13,11 @@
 namespace pf::dsound {
 namespace {
 
-constexpr int kBlockFrames = kMixRate / 100;  // 10 ms
+constexpr int kBlockFrames = kMixRate / 50;  // 20 ms
 constexpr ULONG kBlocksInFlight = 4;
 // Silent blocks streamed after the last buffer stopped before the pin closes: longer than the
 // card's cyclic buffer, so that everything mixed has played out of the card.
-constexpr int kPlayOutBlocks = 30;
+constexpr int kPlayOutBlocks = 15;
 
 WAVEFORMATEXTENSIBLE CardFormat(int channels) {
     WAVEFORMATEXTENSIBLE f{};
