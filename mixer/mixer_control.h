@@ -4,6 +4,17 @@
 #pragma once
 
 #include "mmeapi.h"
+#include "winuser.h"
+
+// The notification a widget sends its parent after every change report of its control.
+#define NM_MIXERCONTROLCHANGE (-990)
+
+struct NMMIXERCONTROL {
+    NMHDR hdr;           // the widget's window and dialog control id, code NM_MIXERCONTROLCHANGE
+    WORD wLineID;        // the low 16 bits of the line id
+    WORD wReserved;
+    DWORD dwControlID;
+};
 
 class CGenericMixer;
 
@@ -27,4 +38,5 @@ public:
     DWORD m_dwControlID = 0;
     MIXERCONTROLW m_mxc{};
     CGenericMixer* m_pMixer = nullptr;
+    NMMIXERCONTROL m_nmChange{};
 };
