@@ -28,3 +28,6 @@
 // Each language's string table holds its own name in block 1000 (ids 15984-15999), one of the
 // blocks by which the language list learns which languages the program carries.
 #define IDS_LANGUAGE_OWN_NAME 15984
+
+// ---- Widgets and the generic mixer sheet ----
+#define IDS_SHEET_MINIMIZE 27100
