@@ -20,7 +20,7 @@ scripts/setup.sh
 dir=${KESTRUNE_BENCH_BUILD:-build-bench}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BENCH=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target \
-  sample_convert_bench asio_exchange_bench asio_period_bench pf_scheduler_bench window_system_bench gdi_bench asio_round_trip QV1724ht \
+  sample_convert_bench asio_exchange_bench asio_period_bench pf_scheduler_bench window_system_bench gdi_bench mixer_meter_bench asio_round_trip QV1724ht \
   QVAsioht
 
 out=$(mktemp)
@@ -40,6 +40,7 @@ run() {  # prints the command and its output
   run "$dir"/bin/pf_scheduler_bench
   run "$dir"/bin/window_system_bench
   run "$dir"/bin/gdi_bench "${repeat[@]}"
+  run "$dir"/bin/mixer_meter_bench "${repeat[@]}"
   run "$dir"/bin/asio_round_trip --virtual
   run "$dir"/bin/asio_round_trip
   run "$dir"/bin/asio_round_trip --control-load
@@ -61,7 +62,7 @@ if [ "$record" = 1 ]; then
     sed -e 's/\x1b\[[0-9;]*m//g' "$out" | awk '
       /^\$ / { print; all = ($2 == "asio_round_trip"); table = 0; next }
       all || /^BM_/ { print; next }
-      /^(Sample conversion|ASIO exchange|One simulated|GDI against)/ { table = 1 }
+      /^(Sample conversion|ASIO exchange|One simulated|GDI against|One 50 ms meter poll)/ { table = 1 }
       table && /^$/ { table = 0 }
       table { print }'
     echo '```'
