@@ -1,10 +1,10 @@
 # The device utilities (DirectSound defaults, the 3D filter's speaker-setup channel, the Vista
 # endpoints) and the speaker test sound: its player, the WAV reader and DirectSound's private
 # device list.
-add_library(mixer_devices STATIC wav_reader.cpp ds_private.cpp ds_playsound.cpp)
+add_library(mixer_devices STATIC wav_reader.cpp ds_private.cpp ds_playsound.cpp dsound_util.cpp speaker_channel.cpp)
 target_include_directories(mixer_devices PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(mixer_devices PUBLIC _UNICODE UNICODE)
-target_link_libraries(mixer_devices PUBLIC dsound pf_winmm pf_win32 pf_com)
+target_link_libraries(mixer_devices PUBLIC dsound pf_winmm pf_win32 pf_com PRIVATE pf_ks)
 
 # "QVTest.wav", written at build time beside the modules, from where the setup installs it.
 add_executable(mixer_make_test_sound make_test_sound.cpp)
@@ -13,6 +13,10 @@ add_custom_command(OUTPUT ${MIXER_TEST_SOUND} COMMAND mixer_make_test_sound ${MI
                    DEPENDS mixer_make_test_sound COMMENT "Writing the speaker test sound QVTest.wav")
 add_custom_target(mixer_test_sound ALL DEPENDS ${MIXER_TEST_SOUND})
 
-kestrune_test(mixer_devices_playsound_test SOURCES tests/devices_playsound_test.cpp tests/devices_wav_files.cpp
+kestrune_test(mixer_devices_playsound_test SOURCES tests/devices_playsound_test.cpp tests/devices_wav_reader_test.cpp
+              tests/devices_wav_files.cpp
               LIBS mixer_devices pf_machine pf_dsound)
 add_dependencies(mixer_devices_playsound_test QV1724ht mixer_test_sound)
+
+kestrune_test(mixer_devices_utilities_test SOURCES tests/devices_utilities_test.cpp LIBS mixer_devices pf_machine)
+add_dependencies(mixer_devices_utilities_test QV1724ht)
