@@ -49,6 +49,7 @@ protected:
     void TearDown() override {
         player.Close();
         pf::dsound::SetExtensibleFormatAccepted(true);
+        pf::dsound::SetFormatsAccepted(true);
         pf::dsound::StopLosingBuffers();
     }
     pf::card::Card& Card() { return machine->CardModel(0); }
@@ -217,6 +218,19 @@ TEST_F(PlaysoundTest, ABadTestSoundIsRefusedAndNothingPlays) {
         EXPECT_EQ(player.PlayCount(), 0);
         EXPECT_FALSE(player.HasDirectSound());
     }
+}
+
+TEST_F(PlaysoundTest, ADeviceThatRefusesEveryFormatPlaysNothingAndIsLetGo) {
+    Open();
+    pf::dsound::SetFormatsAccepted(false);
+    for (DWORD mask : {0x1u, 0x4u}) {
+        EXPECT_EQ(player.Play(mask, TRUE), DSERR_BADFORMAT);
+        EXPECT_EQ(player.PlayCount(), 0);
+        EXPECT_FALSE(player.HasDirectSound());
+        EXPECT_FALSE(player.IsPlaying(mask));
+    }
+    pf::dsound::SetFormatsAccepted(true);
+    EXPECT_EQ(player.Play(0x1, TRUE), S_OK);
 }
 
 TEST_F(PlaysoundTest, TheCardPulledWhileATestSoundPlaysEndsInAFailureNotACrash) {

@@ -11,6 +11,7 @@ namespace pf::dsound {
 
 HRESULT CheckFormat(const WAVEFORMATEX* format, WAVEFORMATEXTENSIBLE* out) {
     if (!format) return DSERR_INVALIDPARAM;
+    if (!FormatsAccepted()) return DSERR_BADFORMAT;
     *out = WAVEFORMATEXTENSIBLE{};
     std::memcpy(&out->Format, format, sizeof(WAVEFORMATEX));
     if (format->wFormatTag == WAVE_FORMAT_EXTENSIBLE) {

@@ -14,6 +14,7 @@ namespace {
 struct State {
     bool sevenPointOne = true;
     bool extensible = true;
+    bool formats = true;
     bool losing = false;
     unsigned restoreFailures = 0;
     std::vector<ExtraDevice> extras;
@@ -63,6 +64,16 @@ void SetExtensibleFormatAccepted(bool accepted) {
 bool SevenPointOneAccepted() {
     std::lock_guard<std::mutex> guard(g_lock);
     return TheState().sevenPointOne;
+}
+
+void SetFormatsAccepted(bool accepted) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    TheState().formats = accepted;
+}
+
+bool FormatsAccepted() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return TheState().formats;
 }
 
 bool ExtensibleFormatAccepted() {

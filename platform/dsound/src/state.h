@@ -15,6 +15,7 @@ struct CardDevice;
 
 bool SevenPointOneAccepted();
 bool ExtensibleFormatAccepted();
+bool FormatsAccepted();
 // The lost-buffer injection as it stands: whether buffers are lost now, and the failing restores.
 bool BuffersLost(unsigned* restoreFailures);
 std::vector<ExtraDevice> ExtraDevices();

@@ -145,6 +145,17 @@ TEST_F(DirectSoundTest, ThePrimaryFormatNeedsThePriorityLevelAndTakesExtensibleF
     primary->Release();
     pf::dsound::SetExtensibleFormatAccepted(true);
 
+    // A device that takes no format at all refuses the primary's and every secondary buffer's.
+    pf::dsound::SetFormatsAccepted(false);
+    primary = Primary(ds);
+    EXPECT_EQ(primary->SetFormat(&pcm.Format), DSERR_BADFORMAT);
+    primary->Release();
+    DSBUFFERDESC secondary{sizeof(DSBUFFERDESC), 0, 4096, 0, const_cast<WAVEFORMATEX*>(&pcm.Format), GUID_NULL};
+    IDirectSoundBuffer* none = nullptr;
+    EXPECT_EQ(ds->CreateSoundBuffer(&secondary, &none, nullptr), DSERR_BADFORMAT);
+    EXPECT_EQ(none, nullptr);
+    pf::dsound::SetFormatsAccepted(true);
+
     // The primary buffer takes no size and no format of its own at creation.
     DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_PRIMARYBUFFER, 4096, 0, nullptr, GUID_NULL};
     IDirectSoundBuffer* refused = nullptr;

@@ -17,6 +17,10 @@ void SetSevenPointOneAccepted(bool accepted);
 // Whether the primary buffer's SetFormat takes WAVEFORMATEXTENSIBLE; on by default. Refused, it
 // answers DSERR_BADFORMAT, as a device that takes only WAVEFORMATEX.
 void SetExtensibleFormatAccepted(bool accepted);
+// Whether formats are taken at all; on by default. Refused, every SetFormat of a primary buffer
+// and every creation of a secondary buffer with a format answers DSERR_BADFORMAT, as a device
+// that plays nothing a program gives it.
+void SetFormatsAccepted(bool accepted);
 // Every secondary buffer that exists now, and each one created later, is lost: Play and Lock give
 // DSERR_BUFFERLOST until a Restore succeeds; each buffer's Restore gives DSERR_BUFFERLOST
 // `restoreFailures` times first.
