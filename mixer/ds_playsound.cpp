@@ -308,8 +308,11 @@ HRESULT CDSPlaysound::FillBuffer(IDirectSoundBuffer* buffer) {
 }
 
 HRESULT CDSPlaysound::Prepare(BOOL buffers) {
-    if (m_pDS) return S_OK;
-    HRESULT hr = DirectSoundCreate(m_guidDevice == GUID{} ? nullptr : &m_guidDevice, &m_pDS, nullptr);
+    // DirectSound held without buffers (a speaker configuration set without the release) gets
+    // its buffers when a play asks for them.
+    if (m_pDS && (!buffers || m_pPrimary)) return S_OK;
+    HRESULT hr = S_OK;
+    if (!m_pDS) hr = DirectSoundCreate(m_guidDevice == GUID{} ? nullptr : &m_guidDevice, &m_pDS, nullptr);
     if (FAILED(hr)) {
         m_pDS = nullptr;
         return hr;

@@ -259,6 +259,11 @@ TEST_F(PlaysoundTest, TheSpeakerConfigurationIsKeptAndReadLiveOnlyWhileDirectSou
     EXPECT_TRUE(player.HasDirectSound());
     EXPECT_EQ(player.GetSpeakerConfig(&config, TRUE), S_OK);
     EXPECT_EQ(config, 0x140004u);
+    // DirectSound held without buffers makes them for a play, and lets go after its stop.
+    ASSERT_EQ(player.Play(0x2, TRUE), S_OK);
+    EXPECT_EQ(player.PlayCount(), 1);
+    player.Stop(0x2, TRUE);
+    EXPECT_FALSE(player.HasDirectSound());
     pf::dsound::SetSevenPointOneAccepted(false);
     EXPECT_TRUE(FAILED(player.SetSpeakerConfig(DSSPEAKER_7POINT1, TRUE)));
     pf::dsound::SetSevenPointOneAccepted(true);
