@@ -104,6 +104,15 @@ void Engine::LoseAll(unsigned restoreFailures) {
         }
 }
 
+void Engine::DeviceGone() {
+    gone_ = true;
+    for (auto& b : buffers_)
+        if (!b->primary) {
+            b->playing = false;
+            b->lost = true;
+        }
+}
+
 void Engine::ReleaseWritePrimary(const void* owner) {
     if (writePrimary_ == owner) writePrimary_ = nullptr;
 }
@@ -184,7 +193,7 @@ bool Engine::MixBlock(std::int32_t* mix, int frames) {
 
 void Engine::EnsureRunning() {
     std::lock_guard<std::mutex> guard(lock_);
-    if (running_ || stopping_) return;
+    if (running_ || stopping_ || gone_) return;
     if (thread_) CloseHandle(thread_);  // the last thread's, which ended on its own
     // The thread keeps the engine while it runs.
     auto* keep = new std::shared_ptr<Engine>(shared_from_this());
@@ -253,7 +262,7 @@ void Engine::Run() {
         while (streaming && idle <= kPlayOutBlocks) {
             {
                 std::lock_guard<std::mutex> guard(lock_);
-                if (stopping_) break;
+                if (stopping_ || gone_) break;
             }
             std::fill(mix.begin(), mix.end(), 0);
             bool active;
@@ -282,6 +291,14 @@ void Engine::Run() {
         }
         client.Close();
         std::lock_guard<std::mutex> guard(lock_);
+        // A stream that failed (the card went) loses the buffers that were playing, as a device
+        // that is gone does.
+        if (!playedOut && !stopping_)
+            for (auto& b : buffers_)
+                if (b->playing && !b->primary) {
+                    b->playing = false;
+                    b->lost = true;
+                }
         // A buffer that started during the play-out's end streams on; a failed pin ends the thread.
         const bool more = playedOut && !stopping_ && std::any_of(buffers_.begin(), buffers_.end(), [](const auto& b) { return b->playing && !b->lost; });
         if (!more) {

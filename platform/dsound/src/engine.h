@@ -63,6 +63,9 @@ public:
     void AddUser();
     void RemoveUser();
     int CardChannels() const { return cardChannels_; }
+    // The card left the machine: its stream ends and every buffer is lost for good.
+    void DeviceGone();
+    bool Gone() const { return gone_; }
 
     // One block of the mix: every playing buffer's frames added into `mix`; false when nothing
     // plays. Under the lock.
@@ -83,6 +86,7 @@ private:
     const void* writePrimary_ = nullptr;
     bool running_ = false;
     bool stopping_ = false;
+    bool gone_ = false;
     int users_ = 0;
     HANDLE thread_ = nullptr;
     int cardChannels_ = 8;

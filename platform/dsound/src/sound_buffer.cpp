@@ -243,6 +243,7 @@ HRESULT CSoundBuffer::Unlock(LPVOID p1, DWORD n1, LPVOID p2, DWORD n2) {
 HRESULT CSoundBuffer::Restore() {
     std::lock_guard<std::mutex> guard(engine_->Lock());
     if (!state_->lost) return DS_OK;
+    if (engine_->Gone()) return DSERR_BUFFERLOST;  // a device that is no longer there restores nothing
     if (engine_->WritePrimaryOwner() && engine_->WritePrimaryOwner() != state_->owner) return DSERR_BUFFERLOST;
     if (state_->restoreFailures) {
         --state_->restoreFailures;

@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "pf/io_manager.h"
 #include "pf/machine_hooks.h"
+#include "winreg.h"
 
 namespace pf::dsound {
 namespace {
@@ -28,11 +29,13 @@ struct State {
 std::mutex g_lock;
 
 void Reset();
+void DeviceNodesChanged();
 
 State& TheState() {
     static State state;
     static const bool hooked = [] {
         RegisterMachineStopHook(&Reset);
+        RegisterDeviceNodesChangedHook(&DeviceNodesChanged);
         return true;
     }();
     (void)hooked;
@@ -46,6 +49,26 @@ void Reset() {
         State& s = TheState();
         engines.swap(s.engines);
         s = State{};
+    }
+}
+
+// A card that left the machine (its device node no longer present: no volatile "Control" key)
+// takes its engine's stream and buffers with it.
+void DeviceNodesChanged() {
+    std::vector<std::shared_ptr<Engine>> engines;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        for (auto& [key, engine] : TheState().engines) engines.push_back(engine);
+    }
+    for (auto& engine : engines) {
+        const std::u16string control = u"SYSTEM\\CurrentControlSet\\Enum\\" + engine->Device().instance + u"\\Control";
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, control.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            RegCloseKey(key);
+            continue;
+        }
+        std::lock_guard<std::mutex> guard(engine->Lock());
+        engine->DeviceGone();
     }
 }
 

@@ -344,5 +344,23 @@ TEST_F(DirectSoundTest, AnInjectedLossNeedsTheGivenNumberOfRestores) {
     ds->Release();
 }
 
+TEST_F(DirectSoundTest, ACardPulledWhileABufferPlaysLosesTheBuffer) {
+    IDirectSound* ds = Create();
+    IDirectSoundBuffer* buffer = MonoBuffer(ds, MonoFormat(SPEAKER_FRONT_LEFT), 4800);
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    Sleep(100);
+    machine->PullCard(0);
+    Sleep(100);
+    DWORD status = 0;
+    ASSERT_EQ(buffer->GetStatus(&status), DS_OK);
+    EXPECT_EQ(status, DWORD(DSBSTATUS_BUFFERLOST));
+    EXPECT_EQ(buffer->Restore(), DSERR_BUFFERLOST);
+    EXPECT_EQ(buffer->Play(0, 0, 0), DSERR_BUFFERLOST);
+    buffer->Release();
+    ds->Release();
+    IDirectSound* none = nullptr;
+    EXPECT_EQ(DirectSoundCreate(nullptr, &none, nullptr), DSERR_NODRIVER);
+}
+
 }  // namespace
 }  // namespace dstest
