@@ -4,13 +4,14 @@
 # and runs each harness for a bounded time from its seed corpus. Fails on any crash, sanitizer report, bug-check, leak or
 # time-out; what a harness finds is left in <build folder>/artifacts/<harness>/.
 #   FUZZ_SECONDS=600 scripts/fuzz.sh    a longer run of each harness (default 60 seconds; the
-#                                       language-file harness, whose inputs are small, half of it)
+#                                       language-file and settings-file harnesses, whose inputs
+#                                       are small, half of it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 harnesses=(control_device_fuzzer topology_property_fuzzer wave_property_fuzzer pin_create_fuzzer
-  resource_image_fuzzer dialog_template_fuzzer language_file_fuzzer)
+  resource_image_fuzzer dialog_template_fuzzer language_file_fuzzer settings_file_fuzzer)
 
 # clang and its libFuzzer runtime (Debian keeps the runtime in libclang-rt-dev).
 probe=$(mktemp -d)
@@ -31,7 +32,7 @@ for h in "${harnesses[@]}"; do
   mkdir -p "$work" "$artifacts"
   rm -f "$artifacts"/*
   time=$seconds
-  if [ "$h" = language_file_fuzzer ]; then time=$(( (seconds + 1) / 2 )); fi
+  if [ "$h" = language_file_fuzzer ] || [ "$h" = settings_file_fuzzer ]; then time=$(( (seconds + 1) / 2 )); fi
   echo "fuzz: $h for ${time}s"
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       "$build/bin/$h" -max_total_time="$time" -detect_leaks=1 -timeout=30 -rss_limit_mb=4096 \

@@ -3,7 +3,7 @@
 input formats described at the top of control_device_fuzzer.cpp, ks_property_request.h (the
 topology and wave property harnesses) and pin_create_fuzzer.cpp; compiled resource images and
 dialog templates for resource_image_fuzzer.cpp and dialog_template_fuzzer.cpp; language files for
-language_file_fuzzer.cpp."""
+language_file_fuzzer.cpp; mixer settings files for settings_file_fuzzer.cpp."""
 import os
 import struct
 
@@ -365,6 +365,25 @@ def language_seeds():
     }
 
 
+def settings_seeds():
+    """Mixer settings files: a whole file as the panel writes it, and its awkward cousins."""
+    device = 'Kestrune Wave\t1280\t1 104\n'
+    hardware = ('Begin NonWSS Settings: ' + device + 'SpeakerMode 6\nFront12Mode 1\nSPDIFConfig 65540\n'
+                'SPDIFSource 1\nDigInSource 1\nOut0Source 1\nDefSampleRate 96000\n')
+    controls = ('Begin settings: ' + device + 'F\t1\t 1\t(Back Mute)\nE\t2\t 1024 2048\t(Back Volume)\n'
+                '0\t1\t 65023\t(Master Volume)\n18\t6\t 0 0 1 0 0 0\t(Recording Source)\n'
+                '10\t1\t 48623\t(Microphone Volume)\n1C\t2\t 25368 25368\t(Line Volume)\n'
+                'End settings: ' + device)
+    return {
+        'whole-file': (hardware + controls).encode(),
+        'controls-only': controls.encode(),
+        'keys-reordered-and-odd': (b'DefSampleRate 0x7D00\nSPDIFConfig -1\nFront12Mode 2\nOut0SourceX 1\n'
+                                   b'SpeakerMode 0x140004\nDigInSource 01\n' + controls.encode()),
+        'bad-control-lines': (b'Begin settings\n18\t6\t 1 1 0 0 0 0\nE\t3\t 1 2 3\nE\t2\t -1 70000\n'
+                              b'7FFFFFF0\t1\t 1\nE\t2\t 0x400\r\n' + b'x' * 600 + b'\nF\t1\t 1\nEnd settings\nE\t2\t 7 7'),
+    }
+
+
 def write(harness, seeds):
     folder = os.path.join(HERE, harness)
     os.makedirs(folder, exist_ok=True)
@@ -381,3 +400,4 @@ if __name__ == '__main__':
     write('resource_image_fuzzer', resource_seeds())
     write('dialog_template_fuzzer', dialog_seeds())
     write('language_file_fuzzer', language_seeds())
+    write('settings_file_fuzzer', settings_seeds())
