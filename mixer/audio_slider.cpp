@@ -58,7 +58,7 @@ BOOL CAudioSlider::PlaceFromClick(CPoint point, int* pPos) {
     // A channel shorter than half a thumb would divide by zero or flip the direction.
     const double span = std::max(1, channel.right - half - channel.left);
     const double min = GetRangeMin(), max = GetRangeMax();
-    *pPos = int((max - min) * (at - channel.left) / span + min);
+    *pPos = int(std::clamp((max - min) * (at - channel.left) / span + min, min, max));
     return TRUE;
 }
 

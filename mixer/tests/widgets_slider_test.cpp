@@ -111,6 +111,31 @@ TEST_F(SliderTest, AClickBesideTheThumbPlacesItUnderThePointer) {
     EXPECT_EQ(mixer.device[VolumeId(-1)], std::vector<DWORD>{65535 / 127 * DWORD(127 - expected)});
 }
 
+TEST_F(SliderTest, AClickOnAChannelShorterThanHalfAThumbStaysInTheRange) {
+    // Sliders too short for their thumb: a click beside the thumb but on the channel's extent
+    // would divide by zero or a negative length.
+    int shortOnes = 0;
+    for (int height = 4; height <= 40; height += 2) {
+        CAudioSlider s;
+        ASSERT_TRUE(s.Create(WS_CHILD | WS_VISIBLE | TBS_VERT | TBS_AUTOTICKS, CRect(300, 10, 335, 10 + height), &parent, 900));
+        s.SetRange(0, 127);
+        CRect channel, thumb;
+        s.GetChannelRect(&channel);
+        s.GetThumbRect(&thumb);
+        if (channel.right - thumb.Height() / 2 - channel.left > 0 || channel.right <= channel.left) continue;
+        ++shortOnes;
+        for (int y : {int(channel.left), int(channel.right)}) {
+            int pos = -1;
+            const CPoint beside(thumb.left > 0 ? 0 : thumb.right, y);
+            ASSERT_FALSE(thumb.PtInRect(beside));
+            ASSERT_TRUE(s.PlaceFromClick(beside, &pos)) << height;
+            EXPECT_GE(pos, 0) << height;
+            EXPECT_LE(pos, 127) << height;
+        }
+    }
+    EXPECT_GT(shortOnes, 0);
+}
+
 TEST_F(SliderTest, AStereoLineShowsItsLouderSideAndTheBalance) {
     struct Case {
         DWORD left, right;
