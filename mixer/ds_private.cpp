@@ -5,7 +5,8 @@
 
 namespace {
 
-BOOL CALLBACK_OnDevice(PDSPROPERTY_DIRECTSOUNDDEVICE_DESCRIPTION_W_DATA data, LPVOID context) {
+// The enumeration's callback: each device to the sink, and on to the next.
+BOOL PassDevice(PDSPROPERTY_DIRECTSOUNDDEVICE_DESCRIPTION_W_DATA data, LPVOID context) {
     static_cast<DSPEnumerate*>(context)->OnDevice(data);
     return TRUE;
 }
@@ -42,7 +43,7 @@ void DSPPrivate::Free() {
 
 BOOL DSPPrivate::Enumerate(DSPEnumerate* sink) {
     if (!m_pPropertySet || !sink) return FALSE;
-    DSPROPERTY_DIRECTSOUNDDEVICE_ENUMERATE_W_DATA request{&CALLBACK_OnDevice, sink};
+    DSPROPERTY_DIRECTSOUNDDEVICE_ENUMERATE_W_DATA request{&PassDevice, sink};
     ULONG returned = 0;
     m_pPropertySet->Get(DSPROPSETID_DirectSoundDevice, DSPROPERTY_DIRECTSOUNDDEVICE_ENUMERATE_W, nullptr, 0, &request,
                         sizeof request, &returned);
