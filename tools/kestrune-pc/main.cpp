@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
     if (options.machine.cards.empty()) std::printf("  no cards\n");
 
     int exitCode = 0;
+    // The setup's files first, so that the cards start with the filters it installs.
+    std::printf("Installed %zu of the product's %zu files\n", pf::Install(machine), pf::InstallationTable().size());
     const std::string driverModule = "QV1724ht";
     const auto modulePath = std::filesystem::path(machine.Io().ModuleFolder()) / ("lib" + driverModule + ".so");
     const bool driverLoaded = std::filesystem::exists(modulePath);
@@ -98,7 +100,6 @@ int main(int argc, char** argv) {
         std::printf("Driver %s: not built yet (no %s), nothing loaded\n", driverModule.c_str(),
                     modulePath.filename().string().c_str());
     }
-    std::printf("Installed %zu of the product's %zu files\n", pf::Install(machine), pf::InstallationTable().size());
     // The programs start while the ASIO session plays: a control panel started here sees it play,
     // and its screenshot shows it over the running session.
     const bool withCards = driverLoaded && !options.machine.cards.empty();

@@ -81,6 +81,11 @@ void Machine::LoadRegistryFile() {
 
 card::Card& Machine::CardModel(std::size_t slot) { return cardModels_.at(slot)->Model(); }
 
+std::u16string Machine::CardNodePath(std::size_t slot) {
+    return u"SYSTEM\\CurrentControlSet\\Enum\\" +
+           CardInstancePath(slot, CardModel(slot).SubsystemId(), CardModel(slot).SubsystemVendorId());
+}
+
 namespace {
 std::filesystem::path TemporaryDriveFolder() {
     static std::atomic<unsigned> next{0};
@@ -149,6 +154,42 @@ NTSTATUS Machine::LoadCardDriver(PDRIVER_INITIALIZE entry, const std::u16string&
     return StartCards(LoadDriver(entry, serviceName));
 }
 
+// The card's upper filters, as its device node names them ("UpperFilters"): each service's driver,
+// loaded with the first card that names it (its module is the service's image file's name) and
+// unloaded with the other drivers. A filter that does not load stops the card's start, as Plug and
+// Play fails a device whose filter is missing.
+NTSTATUS Machine::UpperFilters(std::size_t slot, std::vector<PDRIVER_OBJECT>* filters) {
+    RegKey node, service;
+    RegValue names, image;
+    if (!NT_SUCCESS(hive_->OpenKey(RegRoot::LocalMachine, CardNodePath(slot), KEY_READ, &node)) ||
+        !NT_SUCCESS(hive_->QueryValue(node, u"UpperFilters", &names)) || names.type != REG_MULTI_SZ)
+        return STATUS_SUCCESS;
+    const auto* text = reinterpret_cast<const char16_t*>(names.data.data());
+    const std::size_t chars = names.data.size() / sizeof(char16_t);
+    for (std::size_t at = 0; at < chars && text[at];) {
+        const std::u16string name(text + at);
+        at += name.size() + 1;
+        auto loaded = upperFilters_.find(Lower(name));
+        if (loaded == upperFilters_.end()) {
+            if (!NT_SUCCESS(hive_->OpenKey(RegRoot::LocalMachine, u"SYSTEM\\CurrentControlSet\\Services\\" + name, KEY_READ,
+                                           &service)) ||
+                !NT_SUCCESS(hive_->QueryValue(service, u"ImagePath", &image)) || image.type != REG_SZ)
+                return STATUS_OBJECT_NAME_NOT_FOUND;
+            std::u16string file(reinterpret_cast<const char16_t*>(image.data.data()), image.data.size() / sizeof(char16_t));
+            while (!file.empty() && file.back() == 0) file.pop_back();
+            file = file.substr(file.find_last_of(u'\\') + 1);
+            file = file.substr(0, file.find(u'.'));
+            PDRIVER_OBJECT driver = nullptr;
+            const NTSTATUS status = kernel_->Io().LoadDriver(ToU8(file), name, &driver);
+            if (!NT_SUCCESS(status)) return status;
+            drivers_.push_back(driver);
+            loaded = upperFilters_.emplace(Lower(name), driver).first;
+        }
+        filters->push_back(loaded->second);
+    }
+    return STATUS_SUCCESS;
+}
+
 NTSTATUS Machine::StartCards(NTSTATUS entryStatus) {
     if (!NT_SUCCESS(entryStatus)) return entryStatus;
     cardDriver_ = drivers_.back();
@@ -156,15 +197,33 @@ NTSTATUS Machine::StartCards(NTSTATUS entryStatus) {
     for (std::size_t slot = 0; slot < cards_.size(); ++slot) {
         CardSlot& card = cards_[slot];
         PCM_RESOURCE_LIST resources = bus_->Resources(slot);
+        std::vector<PDRIVER_OBJECT> filters;
+        const NTSTATUS filterStatus = UpperFilters(slot, &filters);
         kernel_->Io().RunAsSystem("Plug and Play", [&] {
             PDRIVER_ADD_DEVICE addDevice = cardDriver_->DriverExtension->AddDevice;
             card.addStatus = addDevice ? addDevice(cardDriver_, card.pdo) : STATUS_NOT_SUPPORTED;
             if (!NT_SUCCESS(card.addStatus)) return;
             if (!card.pdo->AttachedDevice)
                 BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "AddDevice succeeded without attaching a device to the card");
+            PDEVICE_OBJECT functionDevice = card.pdo->AttachedDevice;
+            // The upper filters attach above the card's driver, in the order the node lists them.
+            for (PDRIVER_OBJECT filter : filters) {
+                if (!NT_SUCCESS(filterStatus)) break;
+                PDRIVER_ADD_DEVICE filterAdd = filter->DriverExtension->AddDevice;
+                const NTSTATUS status = filterAdd ? filterAdd(filter, card.pdo) : STATUS_SUCCESS;
+                if (!NT_SUCCESS(status)) {
+                    card.addStatus = status;
+                    break;
+                }
+            }
+            if (NT_SUCCESS(card.addStatus) && !NT_SUCCESS(filterStatus)) card.addStatus = filterStatus;
+            if (!NT_SUCCESS(card.addStatus)) {
+                SendPnpRequest(card.pdo, IRP_MN_REMOVE_DEVICE);
+                return;
+            }
             card.startStatus = SendPnpRequest(card.pdo, IRP_MN_START_DEVICE, resources, resources);
             if (NT_SUCCESS(card.startStatus)) {
-                card.fdo = TopOfDeviceStack(card.pdo);
+                card.fdo = functionDevice;
                 card.started = true;
             } else {
                 SendPnpRequest(card.pdo, IRP_MN_REMOVE_DEVICE);
@@ -210,6 +269,7 @@ void Machine::PullCard(std::size_t slot) {
 void Machine::UnloadDrivers() {
     RemoveCardDevices();
     cardDriver_ = nullptr;
+    upperFilters_.clear();
     while (!drivers_.empty()) {
         PDRIVER_OBJECT driver = drivers_.back();
         drivers_.pop_back();

@@ -229,7 +229,10 @@ protected:
 
 TEST_P(SystemTest, ProgramsSeeTheSystemItsWow64ViewsAndTheUsersRights) {
     const SystemCase& c = GetParam();
-    ASSERT_EQ(pf::Install(machine), pf::InstallationTable().size());
+    // A 64-bit system takes no kernel filter of the 32-bit cards' driver.
+    std::size_t rows = 0;
+    for (const pf::InstalledFile& file : pf::InstallationTable()) rows += !(file.upperFilterService && c.wow64);
+    ASSERT_EQ(pf::Install(machine), rows);
     HKEY key = nullptr;
     // On a 32-bit system both writes reach one key, and the last stays.
     for (auto [view, value] : {std::pair{KEY_WOW64_32KEY, u"32"}, std::pair{KEY_WOW64_64KEY, u"64"}}) {
@@ -321,8 +324,10 @@ TEST(Installation, PutsEachFileWhereTheSetupPutsItWithItsVersion) {
         UINT length = 0;
         ASSERT_TRUE(VerQueryValueW(data.data(), u"\\", reinterpret_cast<LPVOID*>(&fixed), &length));
         EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-        EXPECT_EQ(fixed->dwFileVersionMS, 0x00050016u) << pf::ToU8(file.path);  // 5.22.03.32
-        EXPECT_EQ(fixed->dwFileVersionLS, 0x00030020u);
+        // The product's files carry its version (5.22.03.32); the 3D filter its maker's (1.3.0.17).
+        const bool filter = file.upperFilterService != nullptr;
+        EXPECT_EQ(fixed->dwFileVersionMS, filter ? 0x00010003u : 0x00050016u) << pf::ToU8(file.path);
+        EXPECT_EQ(fixed->dwFileVersionLS, filter ? 0x00000011u : 0x00030020u) << pf::ToU8(file.path);
     }
     // A program's row registers its App Paths names; ShellExecute then finds it.
     const pf::InstalledFile program[] = {

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 
+#include "filter_lines.h"
 #include "ks_client.h"
 #include "pf/os_identity.h"
 #include "setupapi.h"
@@ -562,7 +563,7 @@ std::vector<std::shared_ptr<MixerDevice>> BuildMixerDevices() {
             std::lock_guard<std::mutex> lock(g_stateLock);
             provider = Provider();
         }
-        if (provider) device->filterLines = provider(path);
+        device->filterLines = provider ? provider(path) : FilterLinesOnCardStack(device->devicePath);
         Topology topology;
         if (!ReadTopology(device->devicePath, &topology)) continue;
         Builder(topology, *device).Build();

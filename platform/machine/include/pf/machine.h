@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,7 +44,8 @@ struct MachineOptions {
 // A card in its slot, as Plug and Play left it.
 struct CardSlot {
     PDEVICE_OBJECT pdo = nullptr;  // the bus's device for the slot
-    PDEVICE_OBJECT fdo = nullptr;  // the top of the card's device stack while the card is started
+    // The card driver's device while the card is started (upper filters sit above it).
+    PDEVICE_OBJECT fdo = nullptr;
     // STATUS_NO_SUCH_DEVICE until a driver for the cards is loaded.
     NTSTATUS addStatus = STATUS_NO_SUCH_DEVICE;
     NTSTATUS startStatus = STATUS_NO_SUCH_DEVICE;
@@ -83,6 +85,8 @@ public:
     std::size_t CardCount() const { return cards_.size(); }
     const CardSlot& Card(std::size_t slot) const { return cards_.at(slot); }
     PciBus& Bus() { return *bus_; }
+    // The card's device node below HKEY_LOCAL_MACHINE ("SYSTEM\CurrentControlSet\Enum\<instance path>").
+    std::u16string CardNodePath(std::size_t slot);
     // The card model in the slot: its registers, buses and devices, and the test inputs.
     card::Card& CardModel(std::size_t slot);
     // Sends IRP_MN_REMOVE_DEVICE to every started card, so its driver lets go of the card.
@@ -127,6 +131,7 @@ public:
 
 private:
     NTSTATUS StartCards(NTSTATUS entryStatus);
+    NTSTATUS UpperFilters(std::size_t slot, std::vector<PDRIVER_OBJECT>* filters);
     void LoadRegistryFile();
     void SetUpDrive();
     void SetUpSystem();
@@ -150,6 +155,7 @@ private:
     std::vector<std::unique_ptr<AttachedCard>> cardModels_;
     std::vector<std::unique_ptr<SharedLineDevice>> sharedLineDevices_;
     PDRIVER_OBJECT cardDriver_ = nullptr;
+    std::map<std::u16string, PDRIVER_OBJECT> upperFilters_;  // by lower-case service name
     std::filesystem::path drive_;
     bool temporaryDrive_ = false;
     bool stopped_ = false;

@@ -33,8 +33,9 @@ struct FilterLine {
     std::function<VirtualLineState()> get;
     std::function<void(const VirtualLineState&)> set;
 };
-// Who answers which filter lines a card has (none by default). The mixer device asks each time it
-// is built, so a filter that starts or stops with the card shows up on the next open.
+// Who answers which filter lines a card has; without one, the card's wave filter is asked for the 3D
+// audio filter's lines (pf/speaker_filter.h), which only that filter answers. The mixer device asks
+// each time it is built, so a filter that starts or stops with the card shows up on the next open.
 using FilterLineProvider = std::function<std::vector<FilterLine>(const std::u16string& card)>;
 void SetFilterLineProvider(FilterLineProvider provider);
 
