@@ -20,3 +20,7 @@ add_dependencies(mixer_devices_playsound_test QV1724ht mixer_test_sound)
 
 kestrune_test(mixer_devices_utilities_test SOURCES tests/devices_utilities_test.cpp LIBS mixer_devices pf_machine)
 add_dependencies(mixer_devices_utilities_test QV1724ht)
+
+kestrune_test(mixer_devices_filter_channel_test SOURCES tests/devices_filter_channel_test.cpp
+              LIBS mixer_devices pf_machine QV1724SA)
+add_dependencies(mixer_devices_filter_channel_test QV1724ht)
