@@ -6,7 +6,12 @@
 
 // IID_IUnknown and the other PortCls identifiers carry values that this layer assigns (see
 // portcls.h); they are compared by value, never by address.
-DEFINE_GUID_VALUE(IID_IUnknown, 0x7C5D0000, 0x4B1F, 0x4E0A, 0x9A, 0x3C, 0x50, 0x43, 0x4C, 0x53, 0x00, 0x00);
+// This one has internal linkage: user-mode COM (objbase.h) defines an IID_IUnknown of its own with
+// another value, and a process that loads a driver and a user-mode COM library holds both. As two
+// inline variables of one name they would be one symbol, and whichever library the loader bound
+// first would hand its value to the other (the kernel side then fails to recognise its own ports
+// wherever the value is read from memory rather than folded in).
+static constexpr GUID IID_IUnknown = {0x7C5D0000, 0x4B1F, 0x4E0A, {0x9A, 0x3C, 0x50, 0x43, 0x4C, 0x53, 0x00, 0x00}};
 
 struct IUnknown {
     virtual NTSTATUS STDMETHODCALLTYPE QueryInterface(REFIID InterfaceId, PVOID* Interface) = 0;
