@@ -7,6 +7,7 @@
 
 struct DriverGlobals {
     PDRIVER_DISPATCH SavedDeviceControl;  // PortCls's IRP_MJ_DEVICE_CONTROL handler
+    PDRIVER_DISPATCH SavedPnp;            // PortCls's IRP_MJ_PNP handler
     PDEVICE_OBJECT ControlDevice;         // "\Device\QVK7Cntrl"
     IAdapterCore* Cards[ICEAPI_MAX_CARDS];  // slot k-1: card number k, null once that card left
     ULONG CardCount;                      // cards in the table now

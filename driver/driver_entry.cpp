@@ -32,6 +32,18 @@ void ApplySensauraSwitch(IAdapterCore* adapter) {
     hardware->m_bRateLocked = 1;
 }
 
+// Plug and Play: the GSIF query interface is the driver's to answer; everything else is PortCls's.
+NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp) {
+    PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
+    if (stack->MinorFunction == IRP_MN_QUERY_INTERFACE && AnswerGsifQueryInterface(device, stack)) {
+        irp->IoStatus.Status = STATUS_SUCCESS;
+        irp->IoStatus.Information = 0;
+        IoCompleteRequest(irp, IO_NO_INCREMENT);
+        return STATUS_SUCCESS;
+    }
+    return g_Driver.SavedPnp(device, irp);
+}
+
 }  // namespace
 
 extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath) {
@@ -42,6 +54,8 @@ extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryP
     KeInitializeEvent(&g_Driver.UseEnded, SynchronizationEvent, FALSE);
     g_Driver.SavedDeviceControl = driver->MajorFunction[IRP_MJ_DEVICE_CONTROL];
     driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = DispatchDeviceControl;
+    g_Driver.SavedPnp = driver->MajorFunction[IRP_MJ_PNP];
+    driver->MajorFunction[IRP_MJ_PNP] = DispatchPnp;
     for (UCHAR major : {IRP_MJ_CREATE, IRP_MJ_CLOSE, IRP_MJ_READ, IRP_MJ_WRITE, IRP_MJ_SHUTDOWN, IRP_MJ_CLEANUP})
         driver->MajorFunction[major] = DispatchControlDeviceIrp;
     driver->DriverUnload = DriverUnload;

@@ -1,10 +1,10 @@
 // Publishing the card's GSIF interface. The interface's registry key is readable by anyone, so its
-// two values carry numbers, not addresses: "GetInterfaceCallback" is the number under which the
-// I/O manager hands out the driver's resolver (IoPublishRoutine), "DeviceExtension" the card's
-// entry in the driver's own table of GSIF cards. A host looks the routine up and passes the card's
-// number to it; the resolver answers only numbers in its table, so no value a reader writes or
-// makes up turns into a call to an address of its choosing, and a withdrawn card's number finds
-// nothing.
+// two values carry numbers, not addresses: "GetInterfaceCallback" is the version of the interface
+// the card's device stack hands out for IRP_MN_QUERY_INTERFACE, "DeviceExtension" the card's entry
+// in the driver's own table of GSIF cards. A host asks the stack for the interface and passes the
+// card's number to its GetInterface; the resolver answers only numbers in its table, so no value
+// a reader writes or makes up turns into a call to an address of its choosing, and a withdrawn
+// card's number finds nothing.
 #include <initializer_list>
 
 #include "gsif_port.h"
@@ -65,11 +65,9 @@ ULONG PublishGsifInterface(PDEVICE_OBJECT physicalDevice, GsifContext* context) 
     NTSTATUS status = IoRegisterDeviceInterface(physicalDevice, &GUID_DEVINTERFACE_GSIF, nullptr, &context->LinkName);
     if (status == STATUS_SUCCESS) {
         IoSetDeviceInterfaceState(&context->LinkName, TRUE);
-        if (NT_SUCCESS(IoPublishRoutine(reinterpret_cast<PVOID>(GsifResolveInterface), &context->RoutineCookie))) {
-            context->DeviceCookie = EnterGsifCard(context);
-            // With no room in the table there is nothing a host could be led to.
-            if (context->DeviceCookie) WriteValues(&context->LinkName, context->RoutineCookie, context->DeviceCookie);
-        }
+        context->DeviceCookie = EnterGsifCard(context);
+        // With no room in the table there is nothing a host could be led to.
+        if (context->DeviceCookie) WriteValues(&context->LinkName, GSIF_QUERY_INTERFACE_VERSION, context->DeviceCookie);
     }
     IGsifInterface* port = nullptr;
     if (NT_SUCCESS(CreateGsifPort(&port))) {
@@ -83,8 +81,7 @@ void WithdrawGsifInterface(GsifContext* context) {
     // A running stream stops and its period DPC is done before anything it uses goes.
     if (context->Interface) static_cast<CGsifPort*>(context->Interface)->Shutdown();
     RemoveGsifCard(context);
-    if (context->RoutineCookie) IoWithdrawPublishedRoutine(context->RoutineCookie);
-    context->RoutineCookie = context->DeviceCookie = 0;
+    context->DeviceCookie = 0;
     if (context->LinkName.Buffer) {
         IoSetDeviceInterfaceState(&context->LinkName, FALSE);
         WriteValues(&context->LinkName, 0, 0);
@@ -113,10 +110,40 @@ ULONG GsifResolveInterface(GSIF_INTERFACE_INFO* info, ULONG device) {
     return result;
 }
 
+namespace {
+// The interface's reference holds the card's adapter object, which owns the GSIF part.
+void GsifInterfaceReference(PVOID context) { static_cast<GsifContext*>(context)->Adapter->AddRef(); }
+void GsifInterfaceDereference(PVOID context) { static_cast<GsifContext*>(context)->Adapter->Release(); }
+}  // namespace
+
+bool AnswerGsifQueryInterface(PDEVICE_OBJECT functionalDevice, PIO_STACK_LOCATION stack) {
+    const auto& query = stack->Parameters.QueryInterface;
+    if (!query.InterfaceType || !IsEqualGUID(*query.InterfaceType, GUID_DEVINTERFACE_GSIF)) return false;
+    if (query.Version != GSIF_QUERY_INTERFACE_VERSION || query.Size < sizeof(GSIF_QUERY_INTERFACE) || !query.Interface)
+        return false;
+    GsifContext* found = nullptr;
+    KIRQL irql;
+    KeAcquireSpinLock(&g_GsifCardsLock, &irql);
+    for (const GsifCard& card : g_GsifCards)
+        if (card.Context && card.Context->FunctionalDevice == functionalDevice) found = card.Context;
+    if (found) GsifInterfaceReference(found);
+    KeReleaseSpinLock(&g_GsifCardsLock, irql);
+    if (!found) return false;
+    auto* answer = reinterpret_cast<GSIF_QUERY_INTERFACE*>(query.Interface);
+    answer->Header.Size = sizeof(GSIF_QUERY_INTERFACE);
+    answer->Header.Version = GSIF_QUERY_INTERFACE_VERSION;
+    answer->Header.Context = found;
+    answer->Header.InterfaceReference = GsifInterfaceReference;
+    answer->Header.InterfaceDereference = GsifInterfaceDereference;
+    answer->GetInterface = GsifResolveInterface;
+    return true;
+}
+
 void PublishAdapterGsif(IAdapterCore* adapter, PDEVICE_OBJECT functionalDevice) {
     GsifContext* context = adapter->GetGsifContext();
     if (!context) return;
     context->Adapter = adapter;
+    context->FunctionalDevice = functionalDevice;
     PDEVICE_OBJECT physicalDevice = IoGetDeviceAttachmentBaseRef(functionalDevice);
     if (!physicalDevice) return;
     PublishGsifInterface(physicalDevice, context);

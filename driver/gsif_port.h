@@ -15,11 +15,15 @@ struct GsifContext {
     PGSIF_BUFFER_SWITCH Callback;
     PVOID CallbackContext;
     IAdapterCore* Adapter;
-    // The two published numbers: the driver's resolver (IoPublishRoutine) and this card's entry in
-    // the driver's table of GSIF cards. 0 when not published.
-    ULONG RoutineCookie;
+    // The card's functional device, whose stack answers the GSIF query interface, and the card's
+    // entry in the driver's table of GSIF cards (0 when not published).
+    PDEVICE_OBJECT FunctionalDevice;
     ULONG DeviceCookie;
 };
+
+// IRP_MN_QUERY_INTERFACE on a card's device stack: true when it asked for the GSIF interface of a
+// card with a published GSIF interface, which is then filled in (with a reference for the caller).
+bool AnswerGsifQueryInterface(PDEVICE_OBJECT functionalDevice, PIO_STACK_LOCATION stack);
 
 class CGsifPort : public IGsifInterface, public CUnknown {
 public:

@@ -60,16 +60,24 @@ TEST_F(GsifTwoCardsTest, EachCardsInterfaceLeadsToItsOwnPortAndForgedValuesLeadN
             EXPECT_EQ(caps.BufferBytes2, kBufferBytes);
         }
         EXPECT_NE(seen[0], seen[1]);
-        // The values are numbers the driver and the I/O manager resolve, not addresses: a made-up
-        // device number is refused with the info untouched, a made-up routine number finds nothing.
-        GSIF_INTERFACE_INFO untouched{};
-        GsifValues forged = values[0];
-        forged.device = values[0].device ^ values[1].device ^ 0x80;
-        EXPECT_EQ(testsupport::GetGsifInterface(forged, &untouched), STATUS_INVALID_PARAMETER);
-        EXPECT_EQ(untouched.Interface, nullptr);
-        forged = values[0];
-        forged.getInterface = ULONG(reinterpret_cast<ULONG_PTR>(&GsifResolveInterface));
-        EXPECT_EQ(testsupport::GetGsifInterface(forged, &untouched), STATUS_NOT_FOUND);
+        // The values are numbers the driver resolves, not addresses: a made-up device number is
+        // refused with the info untouched, a made-up interface version is handed out by no stack.
+        const struct {
+            ULONG getInterface, device;
+            NTSTATUS expected;
+        } forgeries[] = {
+            {values[0].getInterface, values[0].device ^ values[1].device ^ 0x80, STATUS_INVALID_PARAMETER},
+            {values[0].getInterface + 1, values[0].device, STATUS_NOT_FOUND},
+            {ULONG(reinterpret_cast<ULONG_PTR>(&GsifResolveInterface)), values[0].device, STATUS_NOT_FOUND},
+        };
+        for (const auto& forgery : forgeries) {
+            GSIF_INTERFACE_INFO untouched{};
+            GsifValues forged = values[0];
+            forged.getInterface = forgery.getInterface;
+            forged.device = forgery.device;
+            EXPECT_EQ(testsupport::GetGsifInterface(forged, &untouched), forgery.expected) << forgery.getInterface;
+            EXPECT_EQ(untouched.Interface, nullptr);
+        }
     });
 }
 

@@ -236,6 +236,12 @@ PDEVICE_OBJECT IoGetDeviceAttachmentBaseRef(PDEVICE_OBJECT device) {
     return nullptr;
 }
 
+PDEVICE_OBJECT IoGetAttachedDeviceReference(PDEVICE_OBJECT device) {
+    while (device->AttachedDevice) device = device->AttachedDevice;
+    pf::ReferenceObject(device, __builtin_return_address(0));
+    return device;
+}
+
 void RtlFreeUnicodeString(PUNICODE_STRING s) {
     if (!s || !s->Buffer) return;
     ExFreePool(s->Buffer);

@@ -1,6 +1,6 @@
 // Device interfaces on a card's physical device: registration, the enabled state with its link,
-// enumeration by class and device, the interface's registry key; the routines drivers publish by
-// number; and bus ranges mapped only inside contiguous memory.
+// enumeration by class and device, the interface's registry key; and bus ranges mapped only inside
+// contiguous memory.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,22 +84,6 @@ TEST_F(DeviceInterfaceTest, AnEnabledInterfaceIsListedWithItsLinkAndKeepsValuesI
         UNICODE_STRING unknown = RTL_CONSTANT_STRING(u"\\??\\PCI#VEN_1412&DEV_1724#0009#{0c3a97e1-5b2d-4c6f-9a10-2b7e4d8f6a31}");
         EXPECT_EQ(IoSetDeviceInterfaceState(&unknown, TRUE), STATUS_OBJECT_NAME_NOT_FOUND);
         EXPECT_EQ(IoRegisterDeviceInterface(nullptr, &kTestClass, nullptr, &link), STATUS_INVALID_PARAMETER);
-    });
-}
-
-void SomeRoutine() {}
-
-TEST_F(DeviceInterfaceTest, APublishedRoutineIsFoundByItsNumberUntilWithdrawn) {
-    AsSystem([&] {
-        ULONG cookie = 0;
-        ASSERT_EQ(IoPublishRoutine(reinterpret_cast<PVOID>(SomeRoutine), &cookie), STATUS_SUCCESS);
-        EXPECT_NE(cookie, 0u);
-        EXPECT_NE(cookie, ULONG(reinterpret_cast<ULONG_PTR>(SomeRoutine)));
-        EXPECT_EQ(IoLookupPublishedRoutine(cookie), reinterpret_cast<PVOID>(SomeRoutine));
-        EXPECT_EQ(IoLookupPublishedRoutine(cookie + 1), nullptr);
-        EXPECT_EQ(IoWithdrawPublishedRoutine(cookie), STATUS_SUCCESS);
-        EXPECT_EQ(IoLookupPublishedRoutine(cookie), nullptr);
-        EXPECT_EQ(IoWithdrawPublishedRoutine(cookie), STATUS_INVALID_PARAMETER);
     });
 }
 

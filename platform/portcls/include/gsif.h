@@ -12,9 +12,13 @@ DEFINE_GUID_VALUE(GUID_DEVINTERFACE_GSIF, 0x1A1DD540, 0x0BD5, 0x11D5, 0x9A, 0x47
 // {00B253E1-099D-11D5-9A47-00E029095C67}
 DEFINE_GUID_VALUE(IID_IGsifInterface, 0x00B253E1, 0x099D, 0x11D5, 0x9A, 0x47, 0x00, 0xE0, 0x29, 0x09, 0x5C, 0x67);
 
-// The values of the interface's registry key (REG_DWORD; both 0 once the interface is withdrawn).
+// The values of the interface's registry key (REG_DWORD; both 0 once the interface is withdrawn):
+// "GetInterfaceCallback" the version of the interface a host asks the card's device stack for with
+// IRP_MN_QUERY_INTERFACE (InterfaceType GUID_DEVINTERFACE_GSIF), "DeviceExtension" the card's number
+// that the interface's GetInterface takes. Numbers, not addresses: the key is readable by anyone.
 #define GSIF_VALUE_GET_INTERFACE u"GetInterfaceCallback"
 #define GSIF_VALUE_DEVICE u"DeviceExtension"
+inline constexpr USHORT GSIF_QUERY_INTERFACE_VERSION = 1;
 
 // Requests of IGsifInterface::Request.
 inline constexpr ULONG GSIF_REQ_GETINFO = 0x1000;
@@ -111,7 +115,14 @@ struct GSIF_INTERFACE_INFO {
 };
 static_assert(offsetof(GSIF_INTERFACE_INFO, Interface) == 64 && offsetof(GSIF_INTERFACE_INFO, Version) == 72);
 
-// The routine "GetInterfaceCallback" leads to (through IoLookupPublishedRoutine): it fills `Info`
+// The routine the GSIF query interface hands out: it fills `Info`
 // for the card whose "DeviceExtension" value is `Device`, and returns 0; a value the driver does
 // not know returns STATUS_INVALID_PARAMETER and leaves `Info` alone.
 using PGSIF_GET_INTERFACE = ULONG (*)(GSIF_INTERFACE_INFO* Info, ULONG Device);
+
+// The answer to IRP_MN_QUERY_INTERFACE for GUID_DEVINTERFACE_GSIF, version
+// GSIF_QUERY_INTERFACE_VERSION; the host calls InterfaceDereference when it is done with it.
+struct GSIF_QUERY_INTERFACE {
+    INTERFACE Header;
+    PGSIF_GET_INTERFACE GetInterface;
+};

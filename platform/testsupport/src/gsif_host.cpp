@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "ntos/device_interface.h"
 #include "pf/io_manager.h"
+#include "pf/kernel.h"
 
 namespace testsupport {
 
@@ -47,17 +49,53 @@ NTSTATUS ReadGsifValues(const std::u16string& link, GsifValues* values) {
     NTSTATUS status = IoOpenDeviceInterfaceRegistryKey(&linkName, KEY_READ, &key);
     if (!NT_SUCCESS(status)) return status;
     NTSTATUS second;
+    values->link = link;
     values->getInterface = ReadDword(key, GSIF_VALUE_GET_INTERFACE, &status);
     values->device = ReadDword(key, GSIF_VALUE_DEVICE, &second);
     ZwClose(key);
     return NT_SUCCESS(status) ? second : status;
 }
 
+namespace {
+NTSTATUS SignalQueried(PDEVICE_OBJECT, PIRP, PVOID context) {
+    KeSetEvent(static_cast<PKEVENT>(context), IO_NO_INCREMENT, FALSE);
+    return STATUS_MORE_PROCESSING_REQUIRED;  // the request is the host's again, to free
+}
+}  // namespace
+
 NTSTATUS GetGsifInterface(const GsifValues& values, GSIF_INTERFACE_INFO* info) {
-    // The value names a routine the driver published; only the I/O manager turns it into one.
-    auto routine = reinterpret_cast<PGSIF_GET_INTERFACE>(IoLookupPublishedRoutine(values.getInterface));
-    if (!routine) return STATUS_NOT_FOUND;
-    return NTSTATUS(routine(info, values.device));
+    // The interface's device (the link's target, as IoGetDeviceObjectPointer finds it on Windows).
+    PDEVICE_OBJECT device = pf::CurrentKernel().Io().Resolve(values.link, nullptr);
+    if (!device) return STATUS_NOT_FOUND;
+    PDEVICE_OBJECT top = IoGetAttachedDeviceReference(device);
+    PIRP irp = IoAllocateIrp(top->StackSize, FALSE);
+    irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
+    PIO_STACK_LOCATION stack = IoGetNextIrpStackLocation(irp);
+    stack->MajorFunction = IRP_MJ_PNP;
+    stack->MinorFunction = IRP_MN_QUERY_INTERFACE;
+    GSIF_QUERY_INTERFACE gsif{};
+    stack->Parameters.QueryInterface.InterfaceType = &GUID_DEVINTERFACE_GSIF;
+    stack->Parameters.QueryInterface.Size = sizeof gsif;
+    stack->Parameters.QueryInterface.Version = USHORT(values.getInterface);
+    stack->Parameters.QueryInterface.Interface = &gsif.Header;
+    stack->Parameters.QueryInterface.InterfaceSpecificData = nullptr;
+    KEVENT done;
+    KeInitializeEvent(&done, NotificationEvent, FALSE);
+    IoSetCompletionRoutine(irp, SignalQueried, &done, TRUE, TRUE, TRUE);
+    // A version that does not fit the 16-bit field is no version the driver hands out.
+    const bool versionFits = values.getInterface <= 0xFFFF;
+    NTSTATUS status = STATUS_NOT_SUPPORTED;
+    if (versionFits) {
+        IoCallDriver(top, irp);
+        KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+        status = irp->IoStatus.Status;
+    }
+    IoFreeIrp(irp);
+    ObDereferenceObject(top);
+    if (!NT_SUCCESS(status) || !gsif.GetInterface) return STATUS_NOT_FOUND;
+    const NTSTATUS answer = NTSTATUS(gsif.GetInterface(info, values.device));
+    gsif.Header.InterfaceDereference(gsif.Header.Context);
+    return answer;
 }
 
 // The host closes its stream before it goes (the driver reads these buffers while it is open).

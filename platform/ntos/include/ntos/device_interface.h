@@ -1,7 +1,6 @@
 // Device interfaces: a driver registers an interface class on a physical device, enables it (which
 // makes its symbolic link) and keeps values in the interface's registry key; kernel-mode clients
-// list the enabled interfaces of a class and open their keys. Also the routines a driver publishes
-// to such clients by number instead of by address.
+// list the enabled interfaces of a class and open their keys.
 //
 // Registry layout (as the PnP manager keeps it):
 //   ...\Control\DeviceClasses\{class}\##?#<instance>#{class}[#ref]
@@ -37,14 +36,7 @@ NTSTATUS IoGetDeviceInterfaces(const GUID* InterfaceClassGuid, PDEVICE_OBJECT Ph
 // The bottom of the device's stack (its physical device). The reference is released with
 // ObDereferenceObject.
 PDEVICE_OBJECT IoGetDeviceAttachmentBaseRef(PDEVICE_OBJECT DeviceObject);
+// The top of the device's stack, with a reference the caller releases with ObDereferenceObject.
+PDEVICE_OBJECT IoGetAttachedDeviceReference(PDEVICE_OBJECT DeviceObject);
 // Frees a string the I/O manager allocated (IoRegisterDeviceInterface's link name).
 void RtlFreeUnicodeString(PUNICODE_STRING UnicodeString);
-
-// Published routines (this layer's own service): a driver hands a routine to kernel-mode clients
-// as a nonzero number that it can write where clients look (a registry value). Only the number is
-// public; a client gets the routine back from the I/O manager, so a value any registry reader can
-// change never becomes a call to an address of that reader's choosing. Withdraw before unload.
-NTSTATUS IoPublishRoutine(PVOID Routine, PULONG Cookie);
-NTSTATUS IoWithdrawPublishedRoutine(ULONG Cookie);
-// The routine, or null for a number that is not (or no longer) published.
-PVOID IoLookupPublishedRoutine(ULONG Cookie);

@@ -53,6 +53,7 @@ using PIO_COMPLETION_ROUTINE = NTSTATUS (*)(PDEVICE_OBJECT DeviceObject, PIRP Ir
 #define IRP_MN_STOP_DEVICE 0x04
 #define IRP_MN_QUERY_STOP_DEVICE 0x05
 #define IRP_MN_CANCEL_STOP_DEVICE 0x06
+#define IRP_MN_QUERY_INTERFACE 0x08
 #define IRP_MN_SURPRISE_REMOVAL 0x17
 #define IRP_MN_SET_POWER 0x02
 #define IRP_MN_QUERY_POWER 0x03
@@ -101,6 +102,19 @@ using DEVICE_TYPE = ULONG;
 #define FILE_WRITE_DATA 0x0002
 #define FILE_ALL_ACCESS (STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x1FF)
 
+// What IRP_MN_QUERY_INTERFACE hands a caller: routines of the driver with a context, kept alive by
+// the reference the driver took for the caller until the caller's InterfaceDereference.
+using PINTERFACE_REFERENCE = void (*)(PVOID Context);
+using PINTERFACE_DEREFERENCE = void (*)(PVOID Context);
+struct INTERFACE {
+    USHORT Size;
+    USHORT Version;
+    PVOID Context;
+    PINTERFACE_REFERENCE InterfaceReference;
+    PINTERFACE_DEREFERENCE InterfaceDereference;
+};
+using PINTERFACE = INTERFACE*;
+
 struct IO_STACK_LOCATION {
     UCHAR MajorFunction;
     UCHAR MinorFunction;
@@ -140,6 +154,13 @@ struct IO_STACK_LOCATION {
             ULONG State;  // POWER_STATE
             ULONG ShutdownType;
         } Power;
+        struct {
+            const GUID* InterfaceType;
+            USHORT Size;
+            USHORT Version;
+            PINTERFACE Interface;
+            PVOID InterfaceSpecificData;
+        } QueryInterface;
         struct {
             PVOID Argument1;
             PVOID Argument2;

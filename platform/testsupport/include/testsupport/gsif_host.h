@@ -17,14 +17,17 @@ namespace testsupport {
 // The link names of every enabled GSIF interface.
 std::vector<std::u16string> FindGsifInterfaces();
 
-// What an interface's registry key leads to.
+// What an interface's registry key leads to, with the interface it was read from.
 struct GsifValues {
+    std::u16string link;
     ULONG getInterface = 0;  // "GetInterfaceCallback"
     ULONG device = 0;        // "DeviceExtension"
 };
 NTSTATUS ReadGsifValues(const std::u16string& link, GsifValues* values);
-// Resolves the values as a host does: the published routine, called with the device number.
-// STATUS_NOT_FOUND when "GetInterfaceCallback" names no routine; the routine's refusal otherwise.
+// Resolves the values as a host does: IRP_MN_QUERY_INTERFACE for the GSIF interface of the version
+// "GetInterfaceCallback" names, sent to the top of the stack of the interface's device, then its
+// GetInterface with the device number. STATUS_NOT_FOUND when the stack hands out no such
+// interface; GetInterface's refusal otherwise.
 NTSTATUS GetGsifInterface(const GsifValues& values, GSIF_INTERFACE_INFO* info);
 
 // The host's signal: the sample of (pair, channel 0 or 1, frame) in the stream's sample size.
