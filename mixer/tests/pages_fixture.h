@@ -101,6 +101,7 @@ public:
         sheet->AddPage(page);
         if (!sheet->Create(&main, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0)) return false;
         sheet->SetWindowPos(nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::SetForegroundWindow(sheet->m_hWnd);
         pf::user::InjectMouseMove(690, 490);
         ::UpdateWindow(sheet->m_hWnd);
         Pump();
@@ -122,9 +123,13 @@ public:
         ::ClientToScreen(hwnd, &a);
         ::ClientToScreen(hwnd, &b);
         pf::user::InjectMouseMove(a.x, a.y);
+        Pump();
         pf::user::InjectMouseButton(VK_LBUTTON, true);
+        Pump();
         pf::user::InjectMouseMove((a.x + b.x) / 2, (a.y + b.y) / 2);
+        Pump();
         pf::user::InjectMouseMove(b.x, b.y);
+        Pump();
         pf::user::InjectMouseButton(VK_LBUTTON, false);
         Pump();
     }

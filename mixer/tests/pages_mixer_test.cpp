@@ -81,6 +81,129 @@ TEST_P(LinePagesTest, EachColumnShowsItsLineWithTheChannelsName) {
     }
 }
 
+TEST_P(LinePagesTest, APersonsSliderKeysAndMuteClickReachTheMixerAndTheCodec) {
+    auto page = Playback();
+    ASSERT_TRUE(host.Show(page.get()));
+    CMixerSliderEx& master = page->m_sliders[0];
+    CAudioSlider* volume = master.m_pVolumeSlider;
+    ASSERT_NE(volume, nullptr);
+    const DWORD id = master.m_dwControlID;
+    DWORD left = 0;
+    ASSERT_TRUE(host.mixer.GetValue(id, &left));
+    auto& ac97 = host.machine.CardModel(0).Ac97();
+    auto& dac = host.machine.CardModel(0).Dac();
+    ac97.ClearWrites();
+    dac.ClearWrites();
+
+    // Keys on the focused slider: End is silence at the bottom, each Up one step louder.
+    volume->SetFocus();
+    pf::user::InjectKeyPress(VK_END);
+    Pump();
+    EXPECT_EQ(volume->GetPos(), volume->GetRangeMax());
+    DWORD silent = 1;
+    ASSERT_TRUE(host.mixer.GetValue(id, &silent));
+    EXPECT_EQ(silent, 0u);
+    EXPECT_FALSE(ac97.Writes().empty() && dac.Writes().empty()) << "the card's codecs saw no volume write";
+    pf::user::InjectKeyPress(VK_UP);
+    Pump();
+    EXPECT_EQ(volume->GetPos(), volume->GetRangeMax() - 1);
+    DWORD louder = 0;
+    ASSERT_TRUE(host.mixer.GetValue(id, &louder));
+    EXPECT_GT(louder, 0u);
+    EXPECT_NE(left, 0u);
+
+    CMixerButton& mute = page->m_btnMute[0];
+    DWORD muted = 2;
+    ASSERT_TRUE(host.mixer.GetValue(mute.m_dwControlID, &muted));
+    PageHost::ClickOn(mute.m_hWnd);
+    DWORD now = 2;
+    ASSERT_TRUE(host.mixer.GetValue(mute.m_dwControlID, &now));
+    EXPECT_EQ(now, muted ? 0u : 1u);
+    EXPECT_EQ(mute.GetCheck() == BST_CHECKED, now != 0);
+    PageHost::ClickOn(mute.m_hWnd);
+    ASSERT_TRUE(host.mixer.GetValue(mute.m_dwControlID, &now));
+    EXPECT_EQ(now, muted);
+}
+
+TEST_P(LinePagesTest, AnotherProgramsChangeMovesTheWidgets) {
+    auto page = Playback();
+    ASSERT_TRUE(host.Show(page.get()));
+    CMixerSliderEx& master = page->m_sliders[0];
+    CMixerButton& mute = page->m_btnMute[0];
+    HMIXER other = nullptr;
+    ASSERT_EQ(mixerOpen(&other, 0, 0, 0, 0), MMRESULT(MMSYSERR_NOERROR));
+    ControlInfo* volume = nullptr;
+    ControlInfo* muteControl = nullptr;
+    ASSERT_TRUE(host.mixer.GetControl(0, -1, 0, &volume));
+    ASSERT_TRUE(host.mixer.GetControl(0, -1, 1, &muteControl));
+    auto set = [&](ControlInfo* c, std::vector<DWORD> values) {
+        MIXERCONTROLDETAILS d = c->mxcd;
+        values.resize(c->cValues, values.back());
+        d.paDetails = values.data();
+        ASSERT_EQ(mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(other), &d, MIXER_SETCONTROLDETAILSF_VALUE | MIXER_OBJECTF_HMIXER),
+                  MMRESULT(MMSYSERR_NOERROR));
+    };
+    for (DWORD level : {0u, 65535u}) {
+        set(volume, {level});
+        set(muteControl, {level ? 1u : 0u});
+        RunFor(100);
+        const int range = master.m_pVolumeSlider->GetRangeMax();
+        // Silence is at the bottom of the upside-down slider.
+        EXPECT_EQ(master.m_pVolumeSlider->GetPos(), level ? 0 : range);
+        EXPECT_EQ(mute.GetCheck(), level ? BST_CHECKED : BST_UNCHECKED);
+    }
+    mixerClose(other);
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, LinePagesTest, testing::ValuesIn(kCases), Name);
+
+}  // namespace
+
+namespace {
+
+class RecordPageTest : public testing::TestWithParam<USHORT> {
+protected:
+    RecordPageTest() : host(GetParam()) {}
+    void SetUp() override { ASSERT_TRUE(host.Start(false, false, GetParam())); }
+    PageHost host;
+};
+
+TEST_P(RecordPageTest, ASourceButtonSelectsItsItemOnlyAndItsSiblingsFollow) {
+    CQVK7PageRecord page(&host.mixer);
+    ASSERT_TRUE(host.Show(&page));
+    ControlInfo* mux = nullptr;
+    ASSERT_TRUE(host.mixer.GetDestinationControl(1, 0, &mux));
+    const int items = int(mux->cValues);
+    ASSERT_EQ(page.m_nSources, 6);
+    ASSERT_EQ(items, 6);
+    MIXERCONTROLDETAILS list{};
+    ASSERT_TRUE(host.mixer.GetListDetails(mux->mxc.dwControlID, &list));
+    auto* texts = static_cast<MIXERCONTROLDETAILS_LISTTEXTW*>(list.paDetails);
+    for (int j : {3, 0, 5}) {
+        SCOPED_TRACE(testing::Message() << "column " << j);
+        CMixerButton& button = page.m_btnSources[j];
+        LineInfo* line = nullptr;
+        ASSERT_TRUE(host.mixer.GetLine(1, j, &line));
+        ASSERT_GE(button.m_nItem, 0);
+        EXPECT_EQ(std::u16string(texts[button.m_nItem].szName), std::u16string(line->mxl.szName));
+        PageHost::ClickOn(button.m_hWnd);
+        RunFor(50);
+        std::vector<DWORD> values(size_t(items), 7);
+        ASSERT_TRUE(host.mixer.GetValues(mux->mxc.dwControlID, values.data(), UINT(values.size() * sizeof(DWORD))));
+        for (int i = 0; i < items; ++i) EXPECT_EQ(values[size_t(i)], i == button.m_nItem ? 1u : 0u) << "item " << i;
+        for (int k = 0; k < page.m_nSources; ++k)
+            EXPECT_EQ(page.m_btnSources[k].GetCheck(), k == j ? BST_CHECKED : BST_UNCHECKED) << "button " << k;
+    }
+    // Button texts by column.
+    const UINT labels[] = {149, 148, 147, 144, 145, 146};
+    for (int k = 0; k < 6; ++k) {
+        CString expected, shown;
+        expected.LoadString(labels[k]);
+        page.m_btnSources[k].GetWindowText(shown);
+        EXPECT_EQ(shown, expected) << "button " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, RecordPageTest, testing::Values(USHORT(0x5A23), USHORT(0x5A21)));
 
 }  // namespace
