@@ -122,6 +122,22 @@ void CQVK7PageDigital::RefreshRate() {
     if (!m_pSndHw || !m_hWnd) return;
     ULONG internal = 0, external = 0, locked = 0, clock = 0;
     const BOOL haveInternal = m_pSndHw->GetSetSampleRate(&internal, 0) == 0;
+    // A card that stops answering (removed, or its driver gone) leaves the page's settings
+    // disabled until it answers again.
+    if (!haveInternal) {
+        if (!m_bCardLost) {
+            m_bCardLost = TRUE;
+            for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) child->EnableWindow(FALSE);
+        }
+        return;
+    }
+    if (m_bCardLost) {
+        m_bCardLost = FALSE;
+        for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) child->EnableWindow(TRUE);
+        m_dwShownSpdifConfig = 0xFFFFFFFF;
+        Refresh();
+        return;
+    }
     m_pSndHw->GetExtSampleRate(&external);
     if (m_pSndHw->GetSetSRLocked(&locked, 0) == 0) Check(m_btnRateLock, locked != 0);
     const BOOL haveClock = m_pSndHw->GetSetClockSource(&clock, 0) == 0;

@@ -67,6 +67,8 @@ public:
     CSndHw* m_pSndHw = nullptr;
     UINT_PTR m_nTimer = 0;
     UINT m_nTimerPeriod = 1000;
+    // The card did not answer the last rate read: the page's controls are disabled.
+    BOOL m_bCardLost = FALSE;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

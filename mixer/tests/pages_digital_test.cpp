@@ -144,6 +144,22 @@ TEST_F(DigitalPageTest, ThePageReadsTheCardOnceASecond) {
     EXPECT_EQ(Get(&CSndHw::GetSetSampleRate), 88200u);
 }
 
+TEST_F(DigitalPageTest, ARemovedCardDisablesThePageWhichStaysResponsive) {
+    Open();
+    ASSERT_TRUE(page->m_btnExternal.IsWindowEnabled());
+    host.machine.RemoveCardDevices();
+    PageHost::ClickOn(page->m_btnExternal.m_hWnd);
+    RunFor(1100);
+    ASSERT_TRUE(::IsWindow(page->m_hWnd));
+    EXPECT_TRUE(page->m_bCardLost);
+    for (CWnd* w : {static_cast<CWnd*>(&page->m_btnInternal), static_cast<CWnd*>(&page->m_btnExternal),
+                    static_cast<CWnd*>(&page->m_cbRate), static_cast<CWnd*>(&page->m_btnSpdifEnable)})
+        EXPECT_FALSE(w->IsWindowEnabled()) << w->GetDlgCtrlID();
+    // The page still answers its window.
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(::SendMessageTimeoutW(page->m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result));
+}
+
 struct AsioCase {
     std::u16string folder;
     const char* started;  // null: nothing started
