@@ -207,3 +207,32 @@ TEST_P(RecordPageTest, ASourceButtonSelectsItsItemOnlyAndItsSiblingsFollow) {
 INSTANTIATE_TEST_SUITE_P(Editions, RecordPageTest, testing::Values(USHORT(0x5A23), USHORT(0x5A21)));
 
 }  // namespace
+
+namespace {
+
+TEST(PagesLookTest, ThePlaybackPageShowsTheSheetsCacheBetweenItsColumns) {
+    PageHost host(0x5A23);
+    ASSERT_TRUE(host.Start(false, false, 0x5A23));
+    CQVK7PagePlayback page(&host.mixer);
+    ASSERT_TRUE(host.Show(&page));
+    CCoolPropertySheet& sheet = *host.sheet;
+    ASSERT_NE(sheet.m_pBkBitmap, nullptr);
+    CDC cache;
+    cache.CreateCompatibleDC(nullptr);
+    sheet.m_pBkBitmap->Restore();
+    CBitmap* old = cache.SelectObject(sheet.m_pBkBitmap);
+    int mismatches = 0, checked = 0;
+    // The page's left margin, outside its group box, top to bottom.
+    CRect client;
+    page.GetClientRect(&client);
+    for (int y = 2; y < client.bottom - 2; y += 9) {
+        POINT p{2, y};
+        ::MapWindowPoints(page.m_hWnd, sheet.m_hWnd, &p, 1);
+        ++checked;
+        mismatches += pf::user::WindowPixel(page.m_hWnd, 2, y) != cache.GetPixel(p.x, p.y);
+    }
+    cache.SelectObject(old);
+    EXPECT_EQ(mismatches, 0) << "of " << checked;
+}
+
+}  // namespace
