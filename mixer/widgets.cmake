@@ -11,3 +11,9 @@ kestrune_test(mixer_widgets_test
   LIBS mixer_widgets pf_machine)
 add_dependencies(mixer_widgets_test msimg32)
 kestrune_add_resources(mixer_widgets_test ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})
+
+# The generic sheet over the Windows binding: the machine's mixer device and a stand-in with meters.
+kestrune_test(mixer_widgets_device_test SOURCES tests/widgets_device_test.cpp LIBS mixer_widgets pf_machine)
+target_include_directories(mixer_widgets_device_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+add_dependencies(mixer_widgets_device_test msimg32 QV1724ht)
+kestrune_add_resources(mixer_widgets_device_test ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})
