@@ -162,7 +162,9 @@ TEST_F(StartupTest, TheFirstShowByAutostartAndMinimize) {
         size_t icons = 0;
         for (const auto& icon : pf::user::TrayIcons()) icons += icon.hwnd == found[0] ? 1 : 0;
         EXPECT_EQ(icons, c.tray ? 1u : 0u);
-        TerminateProcess(process, 0);
+        // Ended through its message loop, so that it lets go of what it made (a terminated
+        // program's objects would stay behind in the simulated PC's one process).
+        PostThreadMessageW(GetWindowThreadProcessId(found[0], nullptr), WM_QUIT, 0, 0);
         testsupport::FinishProgram(process, 20000);
     }
 }

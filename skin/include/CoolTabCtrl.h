@@ -52,6 +52,9 @@ public:
     CCoolDC* m_pMemDC;
     CCoolBitmap* m_pImage;
     CGdiObject* m_pOldBitmap;
+    // The bitmap the memory DC came with, by handle: the object SelectObject returned for it is a
+    // temporary that the framework deletes at idle time.
+    HGDIOBJ m_hOldBitmap = nullptr;
 
 protected:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -122,12 +122,13 @@ CCoolTabCtrl::~CCoolTabCtrl() {
 void CCoolTabCtrl::OnSkinChanged() {
     CCoolAddOn::OnSkinChanged();
     if (!m_pMemDC) return;
-    if (m_pOldBitmap) m_pMemDC->SelectObject(m_pOldBitmap->m_hObject);
+    if (m_hOldBitmap) ::SelectObject(m_pMemDC->GetSafeHdc(), m_hOldBitmap);
     delete m_pMemDC;
     delete m_pImage;
     m_pMemDC = nullptr;
     m_pImage = nullptr;
     m_pOldBitmap = nullptr;
+    m_hOldBitmap = nullptr;
 }
 
 BOOL CCoolTabCtrl::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -200,7 +201,10 @@ void CCoolTabCtrl::BuildImage(const CRect& client) {
     m_pMemDC = new CCoolDC;
     if (!m_pMemDC->CreateCompatibleDC(&m_dcPaint)) return;
     m_pImage = CoolMakeBitmap(&m_dcPaint, client.Width(), client.Height());
-    if (m_pImage->m_hObject) m_pOldBitmap = m_pMemDC->SelectObject(m_pImage);
+    if (m_pImage->m_hObject) {
+        m_pOldBitmap = m_pMemDC->SelectObject(m_pImage);
+        m_hOldBitmap = m_pOldBitmap ? m_pOldBitmap->m_hObject : nullptr;
+    }
     CBitmap* background = nullptr;
     RECT bkRect{0, 0, 0, 0};
     HWND parent = ::GetParent(m_hWnd);

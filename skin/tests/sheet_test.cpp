@@ -113,8 +113,9 @@ protected:
         pf::user::SetModalHook(nullptr);
         g_posted = nullptr;
         g_watched = nullptr;
-        for (CWnd* w : made)
-            if (w->m_hWnd) w->DestroyWindow();
+        // The windows only: their objects were the test body's and are gone by now.
+        for (HWND w : made)
+            if (::IsWindow(w)) ::DestroyWindow(w);
         ControlTest::TearDown();
     }
     // A modeless skinned sheet of the given pages, owned by the test's plain parent.
@@ -123,7 +124,7 @@ protected:
         for (CPropertyPage* p : pages) sheet.AddPage(p);
         sheet.SetStyle(skin);
         ASSERT_TRUE(sheet.Create(&parent, style, exStyle));
-        made.push_back(&sheet);
+        made.push_back(sheet.m_hWnd);
         Paint(sheet.m_hWnd);
     }
     // Every client pixel of the page against the sheet's cache at the page's place.
@@ -147,7 +148,7 @@ protected:
         EXPECT_EQ(mismatches, 0);
         EXPECT_GT(seen.size(), 5u) << "a gradient, not one flat colour";
     }
-    std::vector<CWnd*> made;
+    std::vector<HWND> made;
     std::vector<WORD> words = PageTemplate(180, 90);
     std::vector<WORD> buttonWords = PageTemplate(180, 90, true);
 };
@@ -171,7 +172,7 @@ TEST_F(SheetTest, APageShowsTheSheetsCacheAtItsPlaceAlsoWhenAddedLater) {
     outside.m_ptLight = POINT{3, 4};
     plain.AddPage(&outside);
     ASSERT_TRUE(plain.Create(&parent, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0));
-    made.push_back(&plain);
+    made.push_back(plain.m_hWnd);
     Paint(plain.m_hWnd);
     EXPECT_EQ(outside.m_ptLight.x, 3);
     EXPECT_EQ(outside.m_ptLight.y, 4);

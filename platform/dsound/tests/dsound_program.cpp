@@ -43,6 +43,7 @@ int Private(LPCWSTR ready, LPCWSTR done) {
     FreeLibrary(module);  // the set is still alive
     Signal(ready);
     Wait(done);
+    set->Release();  // its code is the platform's, still loaded: the program leaves nothing behind
     return 0;
 }
 
