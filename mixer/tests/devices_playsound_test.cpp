@@ -28,9 +28,9 @@ constexpr const char16_t* kBeside = u"C:\\WINDOWS\\system32\\QVTest.wav";  // be
 
 template <class F>
 std::vector<std::uint8_t> Wav(F change) {
-    WavSpec spec;
-    change(spec);
-    return MakeWav(spec);
+    WavShape shape;
+    change(shape);
+    return MakeWav(shape);
 }
 
 class PlaysoundTest : public testing::Test {
@@ -167,7 +167,7 @@ TEST_F(PlaysoundTest, ALostBufferIsRestoredAFewTimesOverThenThePlayFails) {
 TEST_F(PlaysoundTest, TheSoundBesideTheProgramComesBeforeTheOneInTheCurrentFolder) {
     ASSERT_TRUE(CreateDirectoryW(u"C:\\Autostart", nullptr));
     ASSERT_TRUE(SetCurrentDirectoryW(u"C:\\Autostart"));
-    ASSERT_TRUE(WriteDriveFile(u"C:\\Autostart\\QVTest.wav", Wav([](WavSpec& w) { w.frames = 300; })));
+    ASSERT_TRUE(WriteDriveFile(u"C:\\Autostart\\QVTest.wav", Wav([](WavShape& w) { w.frames = 300; })));
     ASSERT_EQ(player.OpenByName(kWindow, nullptr), S_OK);
     ASSERT_EQ(player.LoadSound(u"QVTest.wav"), S_OK);
     ASSERT_EQ(player.Play(0x1, FALSE), S_OK);  // the built sound, one second long
@@ -195,15 +195,15 @@ TEST_F(PlaysoundTest, ABadTestSoundIsRefusedAndNothingPlays) {
     } cases[] = {
         {"missing", {}, true, E_FAIL},
         {"empty", {}, false, E_FAIL},
-        {"stereo", Wav([](WavSpec& w) { w.channels = 2; }), false, DSERR_BADFORMAT},
-        {"8-bit", Wav([](WavSpec& w) { w.bits = 8; }), false, DSERR_BADFORMAT},
-        {"192 kHz", Wav([](WavSpec& w) { w.rate = 192000; }), false, DSERR_BADFORMAT},
-        {"truncated", Wav([](WavSpec& w) { w.cutData = 100; }), false, E_FAIL},
-        {"no sound data", Wav([](WavSpec& w) { w.frames = 0; }), false, DSERR_BADFORMAT},
-        {"not RIFF", Wav([](WavSpec& w) { w.riff = "RIFX"; }), false, E_FAIL},
-        {"not WAVE", Wav([](WavSpec& w) { w.form = "AVI "; }), false, E_FAIL},
-        {"short fmt", Wav([](WavSpec& w) { w.fmtSize = 14; }), false, E_FAIL},
-        {"not PCM", Wav([](WavSpec& w) { w.tag = 3, w.extra = {1, 2}; }), false, DSERR_BADFORMAT},
+        {"stereo", Wav([](WavShape& w) { w.channels = 2; }), false, DSERR_BADFORMAT},
+        {"8-bit", Wav([](WavShape& w) { w.bits = 8; }), false, DSERR_BADFORMAT},
+        {"192 kHz", Wav([](WavShape& w) { w.rate = 192000; }), false, DSERR_BADFORMAT},
+        {"truncated", Wav([](WavShape& w) { w.cutData = 100; }), false, E_FAIL},
+        {"no sound data", Wav([](WavShape& w) { w.frames = 0; }), false, DSERR_BADFORMAT},
+        {"not RIFF", Wav([](WavShape& w) { w.riff = "RIFX"; }), false, E_FAIL},
+        {"not WAVE", Wav([](WavShape& w) { w.form = "AVI "; }), false, E_FAIL},
+        {"short fmt", Wav([](WavShape& w) { w.fmtSize = 14; }), false, E_FAIL},
+        {"not PCM", Wav([](WavShape& w) { w.tag = 3, w.extra = {1, 2}; }), false, DSERR_BADFORMAT},
     };
     ASSERT_EQ(player.OpenByName(kWindow, nullptr), S_OK);
     for (const Case& c : cases) {

@@ -19,7 +19,7 @@ void Tag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end()
 
 std::int16_t Sample(std::uint32_t frame) { return std::int16_t(500 + (frame * 53) % 12000); }
 
-std::vector<std::uint8_t> MakeWav(const WavSpec& s) {
+std::vector<std::uint8_t> MakeWav(const WavShape& s) {
     std::vector<std::uint8_t> data;
     for (std::uint32_t f = 0; f < s.frames; ++f)
         for (std::uint16_t c = 0; c < s.channels; ++c) {

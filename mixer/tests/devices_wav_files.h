@@ -8,7 +8,7 @@
 
 namespace devtest {
 
-struct WavSpec {
+struct WavShape {
     std::uint16_t tag = 1;  // PCM
     std::uint16_t channels = 1;
     std::uint32_t rate = 44100;
@@ -23,7 +23,7 @@ struct WavSpec {
 
 // A sample that is never 0, so that a played sound is found in an output.
 std::int16_t Sample(std::uint32_t frame);
-std::vector<std::uint8_t> MakeWav(const WavSpec& spec);
+std::vector<std::uint8_t> MakeWav(const WavShape& shape);
 // Writes bytes to a file of the machine's drive (its folders must exist).
 bool WriteDriveFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes);
 // The build's own "QVTest.wav".

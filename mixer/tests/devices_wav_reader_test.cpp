@@ -17,9 +17,9 @@ protected:
 };
 
 TEST_F(WavReaderTest, ReadsTheFormatAndTheDataInPiecesAcrossTheBufferAndAfterARewind) {
-    WavSpec spec;
-    spec.frames = 10000;  // 20000 bytes: more than two I/O buffers
-    ASSERT_TRUE(WriteDriveFile(u"C:\\long.wav", MakeWav(spec)));
+    WavShape shape;
+    shape.frames = 10000;  // 20000 bytes: more than two I/O buffers
+    ASSERT_TRUE(WriteDriveFile(u"C:\\long.wav", MakeWav(shape)));
     CWavReader reader;
     ASSERT_EQ(reader.Open(u"C:\\long.wav"), S_OK);
     const WAVEFORMATEX& f = *reader.Format();
@@ -38,7 +38,7 @@ TEST_F(WavReaderTest, ReadsTheFormatAndTheDataInPiecesAcrossTheBufferAndAfterARe
         } while (read > 0);
         ASSERT_EQ(data.size(), 20000u);
         EXPECT_EQ(reader.BytesLeft(), 0u);
-        for (std::uint32_t frame = 0; frame < spec.frames; ++frame)
+        for (std::uint32_t frame = 0; frame < shape.frames; ++frame)
             ASSERT_EQ(std::int16_t(data[2 * frame] | (data[2 * frame + 1] << 8)), Sample(frame)) << frame;
         ASSERT_EQ(reader.Rewind(), S_OK);
         EXPECT_EQ(reader.BytesLeft(), 20000u);
@@ -46,33 +46,33 @@ TEST_F(WavReaderTest, ReadsTheFormatAndTheDataInPiecesAcrossTheBufferAndAfterARe
 }
 
 TEST_F(WavReaderTest, AFormatOtherThanPcmKeepsItsExtraBytes) {
-    WavSpec spec;
-    spec.tag = 0xFFFE;
-    spec.extra = {22, 0, 3, 0, 0, 0, 0xAB, 0xCD};
-    ASSERT_TRUE(WriteDriveFile(u"C:\\extra.wav", MakeWav(spec)));
+    WavShape shape;
+    shape.tag = 0xFFFE;
+    shape.extra = {22, 0, 3, 0, 0, 0, 0xAB, 0xCD};
+    ASSERT_TRUE(WriteDriveFile(u"C:\\extra.wav", MakeWav(shape)));
     CWavReader reader;
     ASSERT_EQ(reader.Open(u"C:\\extra.wav"), S_OK);
     ASSERT_EQ(reader.Format()->cbSize, 8);
     const BYTE* extra = reinterpret_cast<const BYTE*>(reader.Format()) + sizeof(WAVEFORMATEX);
-    EXPECT_EQ(std::vector<BYTE>(extra, extra + 8), spec.extra);
-    EXPECT_EQ(reader.DataSize(), spec.frames * 2);
+    EXPECT_EQ(std::vector<BYTE>(extra, extra + 8), shape.extra);
+    EXPECT_EQ(reader.DataSize(), shape.frames * 2);
 }
 
 TEST_F(WavReaderTest, RefusesWhatIsNotAWholeWavFile) {
     struct Case {
         const char* what;
-        void (*change)(WavSpec&);
+        void (*change)(WavShape&);
     } cases[] = {
-        {"RIFF of another form", [](WavSpec& s) { s.form = "AVI "; }},
-        {"not RIFF", [](WavSpec& s) { s.riff = "LIST"; }},
-        {"fmt shorter than 16 bytes", [](WavSpec& s) { s.fmtSize = 12; }},
-        {"data cut short", [](WavSpec& s) { s.cutData = 1; }},
+        {"RIFF of another form", [](WavShape& s) { s.form = "AVI "; }},
+        {"not RIFF", [](WavShape& s) { s.riff = "LIST"; }},
+        {"fmt shorter than 16 bytes", [](WavShape& s) { s.fmtSize = 12; }},
+        {"data cut short", [](WavShape& s) { s.cutData = 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WavSpec spec;
-        c.change(spec);
-        ASSERT_TRUE(WriteDriveFile(u"C:\\bad.wav", MakeWav(spec)));
+        WavShape shape;
+        c.change(shape);
+        ASSERT_TRUE(WriteDriveFile(u"C:\\bad.wav", MakeWav(shape)));
         CWavReader reader;
         EXPECT_EQ(reader.Open(u"C:\\bad.wav"), E_FAIL);
         EXPECT_EQ(reader.Format(), nullptr);

@@ -154,23 +154,23 @@ public:
     }
 
 private:
-    void FillLine(LineInfo* line, const FakeLine& spec, int d, int s, DWORD connections) {
+    void FillLine(LineInfo* line, const FakeLine& shape, int d, int s, DWORD connections) {
         MIXERLINEW& mxl = line->mxl;
         mxl.cbStruct = sizeof(MIXERLINEW);
         mxl.dwDestination = DWORD(d);
         mxl.dwSource = DWORD(s < 0 ? 0 : s);
         mxl.dwLineID = LineId(d, s);
-        mxl.cChannels = spec.channels;
+        mxl.cChannels = shape.channels;
         mxl.cConnections = connections;
-        mxl.cControls = DWORD(spec.controls.size());
-        std::memcpy(mxl.szShortName, spec.name.c_str(),
-                    sizeof(char16_t) * std::min<size_t>(spec.name.size() + 1, MIXER_SHORT_NAME_CHARS));
-        std::memcpy(mxl.szName, spec.name.c_str(),
-                    sizeof(char16_t) * std::min<size_t>(spec.name.size() + 1, MIXER_LONG_NAME_CHARS));
+        mxl.cControls = DWORD(shape.controls.size());
+        std::memcpy(mxl.szShortName, shape.name.c_str(),
+                    sizeof(char16_t) * std::min<size_t>(shape.name.size() + 1, MIXER_SHORT_NAME_CHARS));
+        std::memcpy(mxl.szName, shape.name.c_str(),
+                    sizeof(char16_t) * std::min<size_t>(shape.name.size() + 1, MIXER_LONG_NAME_CHARS));
         if (!EnterLine(line)) return;
         ControlInfo* controls = AllocateControls(line);
-        for (size_t i = 0; i < spec.controls.size(); ++i) {
-            const FakeControl& c = spec.controls[i];
+        for (size_t i = 0; i < shape.controls.size(); ++i) {
+            const FakeControl& c = shape.controls[i];
             MIXERCONTROLW mxc{};
             mxc.cbStruct = sizeof(MIXERCONTROLW);
             mxc.dwControlID = ++m_nextControlId;
@@ -184,7 +184,7 @@ private:
             mxc.Bounds.lMinimum = c.min;
             mxc.Bounds.lMaximum = c.max;
             mxc.Metrics.cSteps = c.steps;
-            if (!EnterControl(&controls[i], mxc, spec.channels)) continue;
+            if (!EnterControl(&controls[i], mxc, shape.channels)) continue;
             std::vector<DWORD>& words = device[mxc.dwControlID];
             words.assign(controls[i].cValues, 0);
             if (c.type == MIXERCONTROL_CONTROLTYPE_MUX && !words.empty()) words[0] = 1;
@@ -197,12 +197,12 @@ private:
         DestinationInfo* destinations = AllocateDestinations(UINT(m_layout.size()));
         m_caps.cDestinations = DWORD(m_layout.size());
         for (size_t d = 0; d < m_layout.size(); ++d) {
-            const FakeDestination& spec = m_layout[d];
+            const FakeDestination& shape = m_layout[d];
             DestinationInfo& dest = destinations[d];
-            dest.pSources = spec.sources.empty() ? nullptr : new LineInfo[spec.sources.size()]();
-            FillLine(&dest, spec.line, int(d), -1, DWORD(spec.sources.size()));
-            for (size_t s = 0; s < spec.sources.size(); ++s)
-                FillLine(&dest.pSources[s], spec.sources[s], int(d), int(s), 0);
+            dest.pSources = shape.sources.empty() ? nullptr : new LineInfo[shape.sources.size()]();
+            FillLine(&dest, shape.line, int(d), -1, DWORD(shape.sources.size()));
+            for (size_t s = 0; s < shape.sources.size(); ++s)
+                FillLine(&dest.pSources[s], shape.sources[s], int(d), int(s), 0);
         }
     }
 
