@@ -16,6 +16,9 @@ namespace {
 // The DirectX that each system comes with reports this version (9.0c).
 constexpr char16_t kDirectXVersion[] = u"4.09.00.0904";
 
+// CLSID_MMDeviceEnumerator's registration.
+constexpr char16_t kDeviceEnumeratorServer[] = u"SOFTWARE\\Classes\\CLSID\\{BCDE0395-E52F-467C-8E3D-C4579291692E}\\InprocServer32";
+
 void SetString(const char16_t* keyName, REGSAM view, const char16_t* name, const std::u16string& value) {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &key, nullptr) !=
@@ -36,9 +39,15 @@ void Machine::SetUpSystem() {
     for (const char* name : {"Wow64DisableWow64FsRedirection", "Wow64RevertWow64FsRedirection"})
         SetExportLeftOut("kernel32", name, options_.windows == WindowsVersion::Xp);
     if (Is64BitWindows()) std::filesystem::create_directories(drive_ / "WINDOWS/SysWOW64/drivers");
-    for (REGSAM view : {REGSAM(KEY_WOW64_64KEY), REGSAM(KEY_WOW64_32KEY)})
-        if (view == KEY_WOW64_64KEY || Is64BitWindows())
-            SetString(u"SOFTWARE\\Microsoft\\DirectX", view, u"Version", kDirectXVersion);
+    for (REGSAM view : {REGSAM(KEY_WOW64_64KEY), REGSAM(KEY_WOW64_32KEY)}) {
+        if (view == KEY_WOW64_32KEY && !Is64BitWindows()) continue;
+        SetString(u"SOFTWARE\\Microsoft\\DirectX", view, u"Version", kDirectXVersion);
+        // Vista's audio stack: Core Audio's device enumerator is an in-process server of the system.
+        if (IsVista()) {
+            SetString(kDeviceEnumeratorServer, view, nullptr, u"MMDevApi.dll");
+            SetString(kDeviceEnumeratorServer, view, u"ThreadingModel", u"Both");
+        }
+    }
 }
 
 std::vector<DWORD> Machine::LogOn() { return RunLogonEntries(); }
