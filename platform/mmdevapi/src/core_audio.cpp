@@ -2,6 +2,7 @@
 // audio interfaces SetupAPI lists and the topology filters' pins (pf/core_audio.h).
 #include "pf/core_audio.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +71,7 @@ struct Endpoint {
     GUID guid{};
     std::u16string cardPath;  // "\\?\<instance>#{category}" of the card's filters
     std::u16string wavePath;  // the wave filter's interface path
+    std::size_t slot = 0;     // the card's PCI slot
 };
 
 // The present audio interfaces, grouped by card: each card with a topology filter whose speaker pin
@@ -122,6 +124,7 @@ std::vector<Endpoint> FindEndpoints() {
         if (slot > 0) --slot;
         e.name = std::u16string(u"Speakers (") + (dravo ? u"Kestrune 5.1 Dravo" : u"Kestrune 7.1 Lumo") + u")";
         e.speakers = dravo ? 0x3F : 0x63F;
+        e.slot = slot;
         e.guid = pf::DirectSoundDeviceGuid(slot);
         std::u16string guid = GuidText(e.guid);
         for (auto& c : guid)
@@ -129,6 +132,9 @@ std::vector<Endpoint> FindEndpoints() {
         e.id = u"{0.0.0.00000000}." + guid;
         endpoints.push_back(std::move(e));
     }
+    // In the cards' order, whatever order SetupAPI lists their interfaces in: the first card's
+    // endpoint is the default one.
+    std::stable_sort(endpoints.begin(), endpoints.end(), [](const Endpoint& a, const Endpoint& b) { return a.slot < b.slot; });
     return endpoints;
 }
 
@@ -161,16 +167,6 @@ protected:
 private:
     std::atomic<ULONG> refs_{1};
 };
-
-template <typename T>
-HRESULT HandOut(T* object, T** out) {
-    if (!out) {
-        object->Release();
-        return E_POINTER;
-    }
-    *out = object;
-    return S_OK;
-}
 
 // --- Property store ---
 
@@ -573,11 +569,13 @@ public:
     }
     HRESULT STDMETHODCALLTYPE RegisterEndpointNotificationCallback(IMMNotificationClient* client) override {
         if (!client) return E_POINTER;
+        std::lock_guard lock(clientsLock_);
         client->AddRef();
         clients_.push_back(client);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE UnregisterEndpointNotificationCallback(IMMNotificationClient* client) override {
+        std::lock_guard lock(clientsLock_);
         for (auto it = clients_.begin(); it != clients_.end(); ++it)
             if (*it == client) {
                 clients_.erase(it);
@@ -592,6 +590,7 @@ public:
 
 private:
     const GUID& OwnIid() const override { return IID_IMMDeviceEnumerator; }
+    std::mutex clientsLock_;  // the enumerator may be used from any thread ("Both")
     std::vector<IMMNotificationClient*> clients_;
 };
 

@@ -51,7 +51,9 @@ protected:
     explicit CoreAudioTest(pf::MachineOptions options = Cards(WindowsVersion::Vista, {0x5A23, 0x5A21})) : machine(options) {}
     void SetUp() override {
         pf::core_audio::ClearFailures();
-        if (machine.CardCount()) ASSERT_EQ(machine.LoadCardDriver("QV1724ht", u"QV1724ht"), STATUS_SUCCESS);
+        if (machine.CardCount()) {
+            ASSERT_EQ(machine.LoadCardDriver("QV1724ht", u"QV1724ht"), STATUS_SUCCESS);
+        }
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     }
     void TearDown() override {

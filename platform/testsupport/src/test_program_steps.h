@@ -25,5 +25,9 @@ void ExitWindows(const std::u16string& tag, UINT flags);
 // system32\drivers with redirection on / off, 0xFFFFFFFF when not turned off), "MachineWrite" (the
 // error of creating HKLM\SOFTWARE\PfProbe), "ViewValue" (HKLM\SOFTWARE\PfView's "View").
 void Probe(const std::u16string& tag);
+// What the program gets from Core Audio, under TAG: "Create" (CoCreateInstance of the device
+// enumerator), "Default" (the default render endpoint), "Read" and "ReadWrite" (opening its property
+// store so), "Name" (its friendly name).
+void CoreAudio(const std::u16string& tag);
 
 }  // namespace testprogram

@@ -16,6 +16,7 @@
 //   exitwindows TAG F  enables the shutdown privilege and calls ExitWindowsEx(F): "AdjustError",
 //                  "ExitResult", "ExitError" under TAG
 //   probe TAG      notes what it sees of the system under TAG (src/test_program_steps.h)
+//   coreaudio TAG  notes what Core Audio gives it under TAG (src/test_program_steps.h)
 //   report TAG     writes what it sees under HKEY_CURRENT_USER\Software\PfTestProgram\TAG:
 //                  "Counter" and "LibraryCounter" (DWORD), "SemaphoreExisted" (DWORD),
 //                  "CommandLine", "StartCommandLine" (as its global constructor saw it),
