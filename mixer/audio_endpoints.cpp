@@ -1,3 +1,4 @@
+// The card's Vista endpoint through Core Audio (audio_endpoints.h).
 #include "audio_endpoints.h"
 
 #include <string_view>
@@ -106,13 +107,16 @@ HRESULT CAudioEndpoints::GetConnectedTopology(IMMDevice* device, IDeviceTopology
 }
 
 BOOL CAudioEndpoints::FindEndpoint(LPCWSTR text) {
-    if (!m_pEnumerator || !text) return FALSE;
-    IMMDeviceCollection* collection = nullptr;
-    if (FAILED(m_pEnumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, &collection)) || !collection) return FALSE;
-    SafeRelease(m_pCollection);
+    // Each search starts afresh: what an earlier one found is let go first, so that a search that
+    // fails leaves no endpoint behind for the questions that follow.
     SafeRelease(m_pTopology);
     SafeRelease(m_pEndpoint);
-    m_pCollection = collection;
+    SafeRelease(m_pCollection);
+    if (!m_pEnumerator || !text) return FALSE;
+    if (FAILED(m_pEnumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, &m_pCollection)) || !m_pCollection) {
+        m_pCollection = nullptr;
+        return FALSE;
+    }
     UINT count = 0;
     if (FAILED(m_pCollection->GetCount(&count))) return FALSE;
     for (UINT index = 0; index < count; ++index) {

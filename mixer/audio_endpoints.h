@@ -20,7 +20,8 @@ public:
     void ReleaseAll();
 
     // The first active render endpoint whose friendly name contains text (case-sensitive), has a
-    // form factor and is connected to a device topology; TRUE when found.
+    // form factor and is connected to a device topology; TRUE when found. What an earlier search
+    // found is let go first.
     BOOL FindEndpoint(LPCWSTR text);
     // The friendly name of the render collection's endpoint at index (of the last search).
     BOOL GetEndpointName(UINT index, LPWSTR buffer, UINT length);

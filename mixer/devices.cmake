@@ -24,3 +24,13 @@ add_dependencies(mixer_devices_utilities_test QV1724ht)
 kestrune_test(mixer_devices_filter_channel_test SOURCES tests/devices_filter_channel_test.cpp
               LIBS mixer_devices pf_machine QV1724SA)
 add_dependencies(mixer_devices_filter_channel_test QV1724ht)
+
+# The Vista endpoints (Core Audio through COM), tested in the tests' own process and in a program
+# that runs unelevated.
+target_sources(mixer_devices PRIVATE audio_endpoints.cpp)
+target_link_libraries(mixer_devices PUBLIC pf_core_audio_api)
+kestrune_program(mixer_endpoints_program SOURCES tests/devices_endpoints_program.cpp
+                 LIBS mixer_devices pf_user pf_dsound_devices pf_test_program_reports)
+kestrune_test(mixer_devices_endpoints_test SOURCES tests/devices_endpoints_test.cpp tests/devices_wav_files.cpp
+              LIBS mixer_devices pf_mmdevapi pf_machine pf_dsound pf_test_program_reports)
+add_dependencies(mixer_devices_endpoints_test QV1724ht MMDevApi mixer_endpoints_program mixer_test_sound)
