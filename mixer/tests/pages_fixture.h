@@ -118,7 +118,10 @@ public:
         pf::user::InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, VK_LBUTTON);
         Pump();
     }
+    // A press, two moves and the release. A person's press comes later after the slider appears,
+    // and after their previous press, than a double click's second press would.
     static void Drag(HWND hwnd, POINT from, POINT to) {
+        RunFor(::GetDoubleClickTime() + 10);
         POINT a = from, b = to;
         ::ClientToScreen(hwnd, &a);
         ::ClientToScreen(hwnd, &b);

@@ -2,6 +2,7 @@
 // without the 3D filter: which line each column shows, a person dragging a slider, clicking a
 // mute or a record-source button, another program's change reaching the widgets, and the
 // look over the sheet's cache.
+#include <algorithm>
 #include <string>
 
 #include "pages_fixture.h"
@@ -234,5 +235,120 @@ TEST(PagesLookTest, ThePlaybackPageShowsTheSheetsCacheBetweenItsColumns) {
     cache.SelectObject(old);
     EXPECT_EQ(mismatches, 0) << "of " << checked;
 }
+
+}  // namespace
+
+namespace {
+
+// A person dragging each column's volume thumb one way and back, on each page of lines: the thumb
+// follows, the mixer's volume and the card's codecs with it, and the trackbar lets the mouse go at
+// the release. On the Record page the column's source is selected first: only the selected
+// source's gain reaches the codec.
+enum class PageKind { Playback, Playback7_1, Sources, Record };
+
+struct DragCase {
+    const char* name;
+    USHORT edition;
+    PageKind kind;
+    int softwareColumns;  // the first columns show lines the system mixes itself, not the card
+};
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+
+class SliderDragTest : public testing::TestWithParam<DragCase> {
+protected:
+    SliderDragTest() : host(GetParam().edition) {}
+    void SetUp() override { ASSERT_TRUE(host.Start(false, false, GetParam().edition)); }
+    // The page and its volume widgets.
+    std::unique_ptr<CPropertyPage> Make(std::vector<CMixerSliderEx*>* sliders) {
+        std::unique_ptr<CPropertyPage> page;
+        CMixerSliderEx* columns = nullptr;
+        switch (GetParam().kind) {
+        case PageKind::Playback: page = std::make_unique<CQVK7PagePlayback>(&host.mixer); break;
+        case PageKind::Playback7_1: page = std::make_unique<CQVK7PagePlayback7_1>(&host.mixer); break;
+        case PageKind::Sources: page = std::make_unique<CQVK7PageSources>(&host.mixer); break;
+        case PageKind::Record: page = std::make_unique<CQVK7PageRecord>(&host.mixer); break;
+        }
+        if (auto* lines = dynamic_cast<CQVK7LinePage*>(page.get())) columns = lines->m_sliders;
+        else columns = static_cast<CQVK7PageRecord*>(page.get())->m_sliders;
+        for (int k = 0; k < kQVK7MaxColumns; ++k) sliders->push_back(&columns[k]);
+        return page;
+    }
+    // The louder channel of the volume control as the mixer holds it.
+    DWORD Louder(DWORD id) {
+        ControlInfo* c = nullptr;
+        EXPECT_TRUE(host.mixer.FindControl(id, &c));
+        if (!c) return 0;
+        std::vector<DWORD> values(c->cValues ? c->cValues : 1);
+        EXPECT_TRUE(host.mixer.GetValues(id, values.data(), UINT(values.size() * sizeof(DWORD))));
+        return *std::max_element(values.begin(), values.end());
+    }
+    size_t CodecWrites() {
+        auto& card = host.machine.CardModel(0);
+        return card.Ac97().Writes().size() + card.Dac().Writes().size();
+    }
+    PageHost host;
+};
+
+TEST_P(SliderDragTest, DraggingAThumbMovesTheVolumeAndTheCodecsAndReleasesTheMouse) {
+    std::vector<CMixerSliderEx*> sliders;
+    auto page = Make(&sliders);
+    ASSERT_TRUE(host.Show(page.get()));
+    int dragged = 0;
+    auto* record = dynamic_cast<CQVK7PageRecord*>(page.get());
+    for (int k = 0; k < kQVK7MaxColumns; ++k) {
+        CMixerSliderEx& widget = *sliders[size_t(k)];
+        if (!widget.m_hWnd || !widget.IsWindowEnabled() || !widget.m_dwControlID) continue;
+        SCOPED_TRACE(testing::Message() << "column " << k);
+        CAudioSlider* volume = widget.m_pVolumeSlider;
+        ASSERT_NE(volume, nullptr);
+        const int range = volume->GetRangeMax();
+        const DWORD step = (widget.m_mxcVolume.Bounds.dwMaximum - widget.m_mxcVolume.Bounds.dwMinimum) / DWORD(range);
+        if (record && record->m_btnSources[k].IsWindowEnabled())
+            PageHost::ClickOn(record->m_btnSources[k].m_hWnd);
+        const int first = volume->GetPos() > range / 2 ? -40 : 40;
+        for (int by : {first, -first}) {
+            SCOPED_TRACE(testing::Message() << "by " << by);
+            const int before = volume->GetPos();
+            const DWORD level = Louder(widget.m_dwControlID);
+            const size_t writes = CodecWrites();
+            CRect thumb;
+            volume->GetThumbRect(&thumb);
+            const CPoint grip = thumb.CenterPoint();
+            PageHost::Drag(volume->m_hWnd, grip, CPoint(grip.x, grip.y + by));
+            const int after = volume->GetPos();
+            // Down is quieter: silence is at the bottom.
+            if (by > 0) {
+                EXPECT_GT(after, before);
+                EXPECT_LT(Louder(widget.m_dwControlID), level);
+            } else {
+                EXPECT_LT(after, before);
+                EXPECT_GT(Louder(widget.m_dwControlID), level);
+            }
+            // The thumb stays under the pointer, within half a unit's pixels, short of the ends.
+            CRect channel;
+            volume->GetChannelRect(&channel);  // the vertical extent in left and right
+            const double halfUnit = double(channel.right - channel.left - thumb.Height()) / range / 2 + 1;
+            volume->GetThumbRect(&thumb);
+            if (after > 0 && after < range) {
+                EXPECT_NEAR(thumb.CenterPoint().y, grip.y + by, halfUnit);
+            }
+            const double expected = double(widget.m_mxcVolume.Bounds.dwMaximum) * (range - after) / range;
+            EXPECT_NEAR(double(Louder(widget.m_dwControlID)), expected, double(step));
+            if (k >= GetParam().softwareColumns) {
+                EXPECT_GT(CodecWrites(), writes) << "the card's codecs saw no volume write";
+            }
+            EXPECT_EQ(::GetCapture(), nullptr);
+        }
+        ++dragged;
+    }
+    EXPECT_GT(dragged, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SliderDragTest,
+                         testing::Values(DragCase{"Playback", 0x5A23, PageKind::Playback, 0},
+                                         DragCase{"Playback7_1", 0x5A21, PageKind::Playback7_1, 0},
+                                         DragCase{"Sources", 0x5A23, PageKind::Sources, 2},
+                                         DragCase{"Record", 0x5A23, PageKind::Record, 0}),
+                         [](const testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
