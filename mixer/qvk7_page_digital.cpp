@@ -28,7 +28,8 @@ namespace {
 
 const ULONG kRatesWithoutSpdif[] = {192000, 96000, 88200, 48000, 44100, 32000, 24000,
                                     22050,  16000, 12000, 11025, 9600,  8000};
-constexpr int kRatesWithSpdif = 6;  // the first six: the rates the S/PDIF output carries
+constexpr int kRatesWithSpdif = 6;
+constexpr ULONG kNoSignalRate = 1;  // the measured rate of an input without a signal  // the first six: the rates the S/PDIF output carries
 const UINT kStaticIDs[8] = {1045, IDC_QVK7_EXT_RATE, 1030, 1048, 1050, 1049, 1036, 1072};
 
 void Check(CButton& button, BOOL bChecked) {
@@ -155,8 +156,11 @@ void CQVK7PageDigital::RefreshRate() {
                 break;
             }
     }
+    // The driver reports a measurement without a signal on the input as 1 Hz: no rate is shown
+    // for it, as for the internal clock.
+    const ULONG shownRate = external == kNoSignalRate ? 0 : external;
     CString text;
-    text.Format(_T("%5.3f kHz"), double(external) / 1000.0);
+    text.Format(_T("%5.3f kHz"), double(shownRate) / 1000.0);
     CString shown;
     m_stStatics[1].GetWindowText(shown);
     if (shown != text) m_stStatics[1].SetWindowText(text);

@@ -1,6 +1,6 @@
 // The Digital page on the card's driver: a person's clicks reaching the driver, the rate list
-// following the S/PDIF output, the once-a-second refresh from the card, and the
-// ASIO control panel's start from the registered folder.
+// following the S/PDIF output, the once-a-second refresh from the card, the rate measured on the
+// S/PDIF input's clock, and the ASIO control panel's start from the registered folder.
 #include <string>
 
 #include "pages_fixture.h"
@@ -194,5 +194,54 @@ INSTANTIATE_TEST_SUITE_P(Folders, AsioButtonTest,
                          testing::Values(AsioCase{u"C:\\Kestrune", "C:\\Kestrune\\KestruneAsioCpl.exe"},
                                          AsioCase{u"C:\\Kestrune\\", "C:\\Kestrune\\KestruneAsioCpl.exe"},
                                          AsioCase{std::u16string(250, u'a'), nullptr}));
+
+}  // namespace
+
+namespace {
+
+// The S/PDIF input brings a clock at a rate; a person chooses the external clock and the page
+// shows the rate the driver measured on its next ticks.
+struct ExternalCase {
+    const char* name;
+    ULONG hz;             // the input's rate, 0 without a signal
+    ULONG measured;       // what the driver measured (1: no signal)
+    const char16_t* shown;
+    bool spdifOut;        // "Enable SPDIF" may be used at that rate
+};
+void PrintTo(const ExternalCase& c, std::ostream* os) { *os << c.name; }
+
+class ExternalRateTest : public DigitalPageTest, public testing::WithParamInterface<ExternalCase> {};
+
+TEST_P(ExternalRateTest, TheMeasuredRateIsShownAfterTheTimerRuns) {
+    const ExternalCase& c = GetParam();
+    // The driver calibrates its measurement on the card's own clock in its first seconds; the
+    // person comes later.
+    RunFor(3500);
+    host.machine.CardModel(0).SetExternalInputRate(c.hz);
+    Open();
+    EXPECT_EQ(Text(page->m_stStatics[1]), u"0.000 kHz");
+    PageHost::ClickOn(page->m_btnExternal.m_hWnd);
+    ASSERT_EQ(Get(&CSndHw::GetSetClockSource), 1u);
+    // Four measuring windows of a quarter second agree, and the next tick shows their rate.
+    RunFor(2500);
+    ULONG measured = 0;
+    EXPECT_EQ(card->GetExtSampleRate(&measured), 0u);
+    EXPECT_EQ(measured, c.measured);
+    EXPECT_EQ(Text(page->m_stStatics[1]), std::u16string(c.shown));
+    EXPECT_EQ(page->m_btnSpdifEnable.IsWindowEnabled() != FALSE, c.spdifOut);
+    EXPECT_FALSE(page->m_cbRate.IsWindowEnabled());
+    // Back on the internal clock the page shows no measured rate.
+    PageHost::ClickOn(page->m_btnInternal.m_hWnd);
+    RunFor(1100);
+    EXPECT_EQ(Text(page->m_stStatics[1]), u"0.000 kHz");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ExternalRateTest,
+                         testing::Values(ExternalCase{"Rate44100", 44100, 44100, u"44.100 kHz", true},
+                                         ExternalCase{"Rate96000", 96000, 96000, u"96.000 kHz", true},
+                                         ExternalCase{"Rate32000", 32000, 32000, u"32.000 kHz", true},
+                                         ExternalCase{"Rate22050", 22050, 22050, u"22.050 kHz", false},
+                                         ExternalCase{"NoSignal", 0, 1, u"0.000 kHz", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
