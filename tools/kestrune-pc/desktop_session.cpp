@@ -1,5 +1,6 @@
 #include "desktop_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kFrameMilliseconds = 16;  // the display's 60 Hz frame
+// The shortest time between two screens shown: a change waits at most this long for the
+// previous screen, well within the display's 60 Hz frame, and a screen that changes all the time
+// costs at most 120 compositions a second.
+constexpr auto kMinFrameGap = std::chrono::milliseconds(8);
+// The screen updates whose delay is kept for the report.
+constexpr std::size_t kMaxUpdatesKept = 1 << 16;
 // Changes the window system does not stamp (a program drawing on a DC it keeps) still show within
 // this time: the screen is then composed and compared with what the window shows.
 constexpr auto kCheckInterval = std::chrono::milliseconds(250);
@@ -67,7 +73,8 @@ bool Forward(const HostEvent& e, SIZE screen, bool* exposed) {
 
 }  // namespace
 
-DesktopRun RunDesktop(pf::Machine& machine, void (*onOpened)(void*, unsigned long), void* context) {
+DesktopRun RunDesktop(pf::Machine& machine, void (*onOpened)(void*, unsigned long), void* context,
+                      double closeAfterSeconds) {
     DesktopRun run;
     const SIZE screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     auto display = X11Screen::Open(int(screen.cx), int(screen.cy), "kestrune-pc: the simulated PC's screen", &run.error);
@@ -81,13 +88,28 @@ DesktopRun RunDesktop(pf::Machine& machine, void (*onOpened)(void*, unsigned lon
     std::vector<DWORD> shown;
     unsigned long long shownStamp = ~0ull;
     bool exposed = true;
-    Clock::time_point lastCheck{};
+    Clock::time_point lastCheck{}, lastPresent{};
+    const int wake = pf::user::ScreenChangeWakeDescriptor();
+    const Clock::time_point closeAt =
+        closeAfterSeconds > 0 ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(closeAfterSeconds))
+                              : Clock::time_point::max();
     for (;;) {
-        // The host's events first (all that are waiting), then the screen once per frame at most.
+        // Sleep until the host says something, the screen changes, the next look for unstamped
+        // changes is due, or a frame held back for the frame gap may be shown.
+        const Clock::time_point before = Clock::now();
+        const bool heldBack = pf::user::ScreenChangeStamp() != shownStamp && before - lastPresent < kMinFrameGap;
+        auto timeout = std::max(Clock::duration::zero(), lastCheck + kCheckInterval - before);
+        if (closeAt != Clock::time_point::max()) timeout = std::min(timeout, std::max(Clock::duration::zero(), closeAt - before));
+        if (heldBack) timeout = std::min(timeout, lastPresent + kMinFrameGap - before);
+        else pf::user::ArmScreenChangeWake(shownStamp);
         bool open = true;
-        for (HostEvent e = display->NextEvent(kFrameMilliseconds); open && e.kind != HostEvent::Kind::Idle;
+        const int ms = int(std::chrono::ceil<std::chrono::milliseconds>(timeout).count());
+        for (HostEvent e = display->NextEvent(ms, heldBack ? -1 : wake); open && e.kind != HostEvent::Kind::Idle;
              e = display->NextEvent(0))
             open = Forward(e, screen, &exposed);
+        pf::user::ClearScreenChangeWake();
+        if (Clock::now() >= closeAt) open = false;
         if (!open) {
             run.closedByUser = true;
             break;
@@ -103,12 +125,17 @@ DesktopRun RunDesktop(pf::Machine& machine, void (*onOpened)(void*, unsigned lon
         const unsigned long long stamp = pf::user::ScreenChangeStamp();
         const Clock::time_point now = Clock::now();
         if (stamp == shownStamp && !exposed && now - lastCheck < kCheckInterval) continue;
+        if (!exposed && now - lastPresent < kMinFrameGap) continue;
         const bool stamped = stamp != shownStamp;
         shownStamp = stamp;
         lastCheck = now;
+        const long long changedAt = pf::user::TakeScreenChangeTime();
         const auto composed = pf::user::ComposeScreen();
         if (!exposed && !stamped && SameScreen(*composed, shown)) continue;
         display->Present(*composed);
+        lastPresent = Clock::now();
+        if (changedAt && run.updateMilliseconds.size() < kMaxUpdatesKept)
+            run.updateMilliseconds.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(lastPresent.time_since_epoch()).count() - changedAt) / 1e6);
         Keep(*composed, &shown);
         exposed = false;
         ++run.frames;
@@ -121,4 +148,16 @@ DesktopRun RunDesktop(pf::Machine& machine, void (*onOpened)(void*, unsigned lon
         pf::TakeShutdownRequest();
     }
     return run;
+}
+
+UpdateDelays SummarizeUpdates(const DesktopRun& run) {
+    UpdateDelays d;
+    std::vector<double> delays = run.updateMilliseconds;
+    d.count = delays.size();
+    if (delays.empty()) return d;
+    std::sort(delays.begin(), delays.end());
+    d.median = delays[delays.size() / 2];
+    d.worst = delays.back();
+    d.overOneFrame = std::size_t(std::count_if(delays.begin(), delays.end(), [](double ms) { return ms > 1000.0 / 60; }));
+    return d;
 }

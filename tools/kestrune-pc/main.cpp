@@ -122,12 +122,16 @@ int main(int argc, char** argv) {
     if (!options.tour.empty() && RunTour(machine, std::filesystem::absolute(options.tour)).empty()) exitCode = 1;
     DesktopRun desktop;
     if (options.desktop) {
-        desktop = RunDesktop(machine);
+        desktop = RunDesktop(machine, nullptr, nullptr, options.desktopSeconds);
         if (!desktop.opened) {
             std::fprintf(stderr, "kestrune-pc: --desktop: %s\n", desktop.error.c_str());
             exitCode = 2;
         }
         std::printf("The screen was shown %llu times\n", desktop.frames);
+        if (const UpdateDelays d = SummarizeUpdates(desktop); d.count)
+            std::printf("  a change reached the window in %.1f ms (median), %.1f ms at worst; %zu of %zu updates "
+                        "took longer than one 60 Hz frame\n",
+                        d.median, d.worst, d.overOneFrame, d.count);
         SetEvent(stopSession);
     }
     if (sessionThread) {

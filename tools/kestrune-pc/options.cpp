@@ -123,6 +123,10 @@ Options:
                    into the tray), and closing the window ends the session as a logoff
                    does and shuts the machine down. Without a display it says so and
                    exits with an error.
+  --desktop-seconds S
+                   with --desktop: close the screen by itself after S seconds (wall time),
+                   as the user would, and report how long the screen's changes took to
+                   reach the window; for timed and scripted runs.
   --tour DIR       save a picture of every screen of the control panels in DIR, opened in
                    turn as a person would: each page of the mixer's sheet for the first
                    card's edition (mixer-1-PAGE.png and so on, by clicks on its tabs), the
@@ -207,6 +211,16 @@ PcOptions ParseOptions(const std::vector<std::string>& args) {
             options.screenshots = v;
         }
         else if (a == "--desktop") options.desktop = true;
+        else if (a == "--desktop-seconds") {
+            if (!value(&v)) return options;
+            char* end = nullptr;
+            const double seconds = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end || !(seconds > 0) || seconds > 1e6) {
+                options.error = "--desktop-seconds needs a number of seconds above 0";
+                return options;
+            }
+            options.desktopSeconds = seconds;
+        }
         else if (a == "--tour") {
             if (!value(&v)) return options;
             if (v.empty()) {
@@ -238,6 +252,7 @@ PcOptions ParseOptions(const std::vector<std::string>& args) {
             return options;
         }
     }
+    if (options.desktopSeconds > 0 && !options.desktop) options.error = "--desktop-seconds goes with --desktop";
     if (options.desktop && options.machine.clock == pf::ClockMode::Virtual)
         options.error = "--desktop runs on the real-time clock (not with --virtual)";
     if (options.machine.cards.size() > 4) options.error = "a machine has at most four card slots";

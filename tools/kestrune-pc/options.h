@@ -18,6 +18,7 @@ struct PcOptions {
     std::filesystem::path screenshots;  // where the screen is saved once each started program painted
     std::filesystem::path tour;  // where the tour saves every screen of the control panels
     bool desktop = false;  // show the machine's screen on the host's display until the user closes it
+    double desktopSeconds = 0;  // > 0: the screen closes by itself after this many wall seconds
     bool help = false;
     std::string error;
 };

@@ -118,11 +118,11 @@ void X11Screen::Present(const pf::gdi::Surface& surface) {
     XFlush(impl_->display);
 }
 
-HostEvent X11Screen::NextEvent(int milliseconds) {
+HostEvent X11Screen::NextEvent(int milliseconds, int wake) {
     Display* d = impl_->display;
     if (!XPending(d)) {
-        pollfd fd{ConnectionNumber(d), POLLIN, 0};
-        if (poll(&fd, 1, milliseconds) <= 0 || !XPending(d)) return {};
+        pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake, POLLIN, 0}};
+        if (poll(fds, wake >= 0 ? 2 : 1, milliseconds) <= 0 || !XPending(d)) return {};
     }
     XEvent e;
     XNextEvent(d, &e);

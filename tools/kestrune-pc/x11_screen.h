@@ -29,9 +29,10 @@ public:
 
     // Shows the pixels (the surface's size is the window's) and flushes them to the display.
     void Present(const pf::gdi::Surface& pixels);
-    // Waits at most `milliseconds` for the display to have something to say; the next event, or
-    // Kind::Idle when nothing came.
-    HostEvent NextEvent(int milliseconds);
+    // Waits at most `milliseconds` for the display to have something to say, or for the host
+    // descriptor `wake` (when not -1) to become readable; the next event, or Kind::Idle when
+    // nothing came.
+    HostEvent NextEvent(int milliseconds, int wake = -1);
     // The host window's id, for tests that look at it from outside.
     unsigned long WindowId() const;
 

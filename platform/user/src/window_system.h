@@ -223,6 +223,11 @@ struct DcRecord {
     bool windowDC = false;
 };
 
+// The user's display is woken by screen changes (screen_change.cpp): the host time of the first
+// change it has not yet taken, and the wake-up of its wait.
+void NoteScreenChangeTime(std::atomic<long long>& since);
+void WakeScreenWaiter();
+
 class WindowSystem {
 public:
     WindowSystem();
@@ -279,7 +284,15 @@ public:
     // window shown, hidden, moved, restacked or destroyed, the tray or the taskbar changed), so
     // that the user's display composes the screen only then.
     std::atomic<unsigned long long> screenStamp{0};
-    void NoteScreenChanged() { screenStamp.fetch_add(1, std::memory_order_relaxed); }
+    // When the first change not yet taken by the display was noted (host steady-clock
+    // nanoseconds; 0: none), and whether the display waits to be woken by the next change.
+    std::atomic<long long> screenChangedSince{0};
+    std::atomic<bool> screenWaiter{false};
+    void NoteScreenChanged() {
+        screenStamp.fetch_add(1, std::memory_order_relaxed);
+        NoteScreenChangeTime(screenChangedSince);
+        if (screenWaiter.exchange(false, std::memory_order_acq_rel)) WakeScreenWaiter();
+    }
     Clipboard clipboard;
     HWND taskbar = nullptr;
     std::vector<TrayIcon> tray;

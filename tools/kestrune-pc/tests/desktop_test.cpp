@@ -108,5 +108,10 @@ TEST(DesktopTest, TheHostWindowShowsTheScreenAndTheHostsMouseOperatesTheProgramU
     EXPECT_TRUE(shared.run.opened);
     EXPECT_TRUE(shared.run.closedByUser);
     EXPECT_GE(shared.run.frames, 2u);
+    // The window system woke the display at each change: the pick's screens came at once, not at
+    // the display's next periodic look (a quarter of a second) for changes nobody announced.
+    const UpdateDelays delays = SummarizeUpdates(shared.run);
+    EXPECT_GE(delays.count, 1u);
+    EXPECT_LT(delays.median, 100.0);
     CloseHandle(process);  // the machine's stop ends the panel's program
 }

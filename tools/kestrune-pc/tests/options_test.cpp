@@ -81,6 +81,18 @@ TEST(SessionOptionsTest, TheDesktopIsShownOnTheRealTimeClock) {
     EXPECT_NE(HelpText().find("--desktop"), std::string::npos);
 }
 
+// A timed screen closes by itself; the time is a positive number and goes with the screen.
+TEST(SessionOptionsTest, TheScreenMayCloseByItselfAfterSomeSeconds) {
+    const PcOptions timed = ParseOptions({"--desktop", "--desktop-seconds", "2.5"});
+    EXPECT_TRUE(timed.error.empty()) << timed.error;
+    EXPECT_DOUBLE_EQ(timed.desktopSeconds, 2.5);
+    EXPECT_EQ(ParseOptions({"--desktop"}).desktopSeconds, 0);
+    for (const char* bad : {"0", "-1", "x", "3s", ""})
+        EXPECT_FALSE(ParseOptions({"--desktop", "--desktop-seconds", bad}).error.empty()) << bad;
+    EXPECT_FALSE(ParseOptions({"--desktop-seconds", "5"}).error.empty());
+    EXPECT_NE(HelpText().find("--desktop-seconds"), std::string::npos);
+}
+
 TEST(SessionOptionsTest, TheTourTakesAFolderAndPlaysNoSession) {
     const PcOptions tour = ParseOptions({"--tour", "pictures"});
     EXPECT_TRUE(tour.error.empty()) << tour.error;

@@ -18,6 +18,15 @@ std::shared_ptr<gdi::Surface> ComposeScreen();
 // Moves whenever what the screen shows may have changed since it was last read: a window DC
 // released after drawing, a window shown, hidden, moved, restacked or destroyed, the tray changed.
 unsigned long long ScreenChangeStamp();
+// The user's display waits for changes instead of looking for them: a host file descriptor that
+// becomes readable at the first change after ArmScreenChangeWake (at once when the stamp has
+// already moved past `shownStamp`), until ClearScreenChangeWake drains it.
+int ScreenChangeWakeDescriptor();
+void ArmScreenChangeWake(unsigned long long shownStamp);
+void ClearScreenChangeWake();
+// The host's steady-clock time (nanoseconds) at which the first change since the last call was
+// noted, or 0 when nothing changed since; taking it starts the next measurement.
+long long TakeScreenChangeTime();
 // A pixel of the last composed screen, as a COLORREF.
 COLORREF ScreenPixel(int x, int y);
 // A pixel of a window in its client coordinates (or window coordinates with `window`), read from
