@@ -74,6 +74,45 @@ struct Endpoint {
     std::size_t slot = 0;     // the card's PCI slot
 };
 
+constexpr ULONG kNoPin = 0xFFFFFFFF;
+
+// The wave filter's render pin: the sink that streams enter.
+ULONG WaveRenderPin(CKsFilter& wave) {
+    ULONG pins = 0;
+    if (wave.GetPinCount(&pins) != ERROR_SUCCESS) return kNoPin;
+    for (ULONG p = 0; p < pins; ++p) {
+        KSPIN_DATAFLOW flow{};
+        KSPIN_COMMUNICATION communication{};
+        if (wave.GetPinDataFlow(p, &flow) == ERROR_SUCCESS && flow == KSPIN_DATAFLOW_IN &&
+            wave.GetPinCommunication(p, &communication) == ERROR_SUCCESS &&
+            (communication == KSPIN_COMMUNICATION_SINK || communication == KSPIN_COMMUNICATION_BOTH))
+            return p;
+    }
+    return kNoPin;
+}
+
+// The physical speakers of the card: the channel mask of the most channels the driver's render pin
+// takes (its audio data ranges), 0 when the driver does not say.
+ULONG SpeakersOfRenderPin(CKsFilter& wave, ULONG pin) {
+    std::vector<std::vector<UCHAR>> ranges;
+    if (pin == kNoPin || wave.GetPinDataRanges(pin, &ranges) != ERROR_SUCCESS) return 0;
+    ULONG channels = 0;
+    for (const auto& bytes : ranges) {
+        KSDATARANGE_AUDIO range;
+        if (bytes.size() < sizeof range) continue;
+        std::memcpy(&range, bytes.data(), sizeof range);
+        if (range.DataRange.MajorFormat == KSDATAFORMAT_TYPE_AUDIO) channels = std::max(channels, range.MaximumChannels);
+    }
+    switch (channels) {
+    case 1: return 0x4;      // centre
+    case 2: return 0x3;      // stereo
+    case 4: return 0x33;     // quad
+    case 6: return 0x3F;     // 5.1
+    case 8: return 0x63F;    // 7.1, the back pair as side speakers
+    default: return 0;
+    }
+}
+
 // The present audio interfaces, grouped by card: each card with a topology filter whose speaker pin
 // makes the render endpoint, and a wave filter that plays it.
 std::vector<Endpoint> FindEndpoints() {
@@ -112,6 +151,9 @@ std::vector<Endpoint> FindEndpoints() {
             speakerPin = topology.GetPinCategory(p, &category) == ERROR_SUCCESS && category == KSNODETYPE_SPEAKER;
         }
         if (!speakerPin) continue;
+        CKsFilter wave;
+        if (wave.Open(e.cardPath, u"Wave") != ERROR_SUCCESS) continue;
+        e.speakers = SpeakersOfRenderPin(wave, WaveRenderPin(wave));
         // The instance path names the edition ("SUBSYS_5A211D6E") and the slot ("#0001#{").
         const std::u16string upper = Upper(e.cardPath);
         const std::size_t subsys = upper.find(u"SUBSYS_");
@@ -123,7 +165,6 @@ std::vector<Endpoint> FindEndpoints() {
             for (std::size_t c = hash + 1; c < brace && upper[c] >= u'0' && upper[c] <= u'9'; ++c) slot = slot * 10 + (upper[c] - u'0');
         if (slot > 0) --slot;
         e.name = std::u16string(u"Speakers (") + (dravo ? u"Kestrune 5.1 Dravo" : u"Kestrune 7.1 Lumo") + u")";
-        e.speakers = dravo ? 0x3F : 0x63F;
         e.slot = slot;
         e.guid = pf::DirectSoundDeviceGuid(slot);
         std::u16string guid = GuidText(e.guid);
@@ -175,7 +216,7 @@ public:
     Store(const Endpoint& e, bool writable) : writable_(writable) {
         values_.push_back({PKEY_Device_FriendlyName, true, 0, e.name});
         values_.push_back({PKEY_AudioEndpoint_FormFactor, false, e.formFactor, {}});
-        values_.push_back({PKEY_AudioEndpoint_PhysicalSpeakers, false, e.speakers, {}});
+        if (e.speakers) values_.push_back({PKEY_AudioEndpoint_PhysicalSpeakers, false, e.speakers, {}});
         values_.push_back({PKEY_AudioEndpoint_GUID, true, 0, GuidText(e.guid)});
     }
     HRESULT STDMETHODCALLTYPE GetCount(DWORD* count) override {
@@ -399,18 +440,10 @@ class AdapterTopology final : public Topology {
 public:
     explicit AdapterTopology(Endpoint e) : Topology(std::move(e)) {
         CKsFilter wave;
-        if (wave.Open(e_.cardPath, u"Wave") != ERROR_SUCCESS) return;
-        wave.GetPinCount(&pins_);
-        for (ULONG p = 0; p < pins_ && renderPin_ == kNone; ++p) {
-            KSPIN_DATAFLOW flow{};
-            KSPIN_COMMUNICATION communication{};
-            if (wave.GetPinDataFlow(p, &flow) == ERROR_SUCCESS && flow == KSPIN_DATAFLOW_IN &&
-                wave.GetPinCommunication(p, &communication) == ERROR_SUCCESS &&
-                (communication == KSPIN_COMMUNICATION_SINK || communication == KSPIN_COMMUNICATION_BOTH))
-                renderPin_ = p;
-        }
+        if (wave.Open(e_.cardPath, u"Wave") != ERROR_SUCCESS || wave.GetPinCount(&pins_) != ERROR_SUCCESS) return;
+        renderPin_ = WaveRenderPin(wave);
     }
-    static constexpr UINT kNone = 0xFFFFFFFF;
+    static constexpr UINT kNone = kNoPin;
     UINT RenderPin() const { return renderPin_; }
 
     HRESULT STDMETHODCALLTYPE GetConnectorCount(UINT* count) override {

@@ -4,8 +4,9 @@
 //
 // The model: every present card whose topology filter has a speaker pin is one active render
 // endpoint, named "Speakers (<edition title>)" ("Kestrune 5.1 Dravo" for 0x5A23, "Kestrune 7.1 Lumo"
-// otherwise), form factor Speakers, the edition's speakers as its channel mask (5.1: 0x3F, 7.1:
-// 0x63F), the card's DirectSound render device GUID (pf/dsound_devices.h) as its GUID, and the id
+// otherwise), form factor Speakers, as its physical speakers the channel mask of the most channels
+// the driver's wave render pin takes (6: 0x3F, 8: 0x63F; no value when the driver does not say),
+// the card's DirectSound render device GUID (pf/dsound_devices.h) as its GUID, and the id
 // "{0.0.0.00000000}.{<that GUID>}". Its topology's one connector is connected to the connector of
 // the card's wave filter render pin, whose part's topology is the wave filter's (device id: the
 // filter's interface path).
