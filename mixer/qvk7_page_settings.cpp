@@ -191,6 +191,8 @@ void CQVK7PageSettings::FillSpeakerList() {
     if (auto* localize = dynamic_cast<CQVLocalize*>(AfxGetApp())) localize->TranslateWindow(this);
     // The speaker buttons show pictures only: their ids may hold other pages' texts.
     for (int i = 0; i < kSpeakerButtons; ++i) SpeakerButton(i)->SetWindowText(_T(""));
+    const CString restart = PageString(IDS_QVK7_RESTART);
+    if (!restart.IsEmpty()) m_btnRestart.SetWindowText(restart);
 
     BOOL failed = FALSE;
     int row;

@@ -73,7 +73,8 @@
 #define IDS_QVK7_LINE_OUTPUT 1042
 #define IDS_QVK7_HEADPHONE_OUTPUT 1043
 #define IDS_QVK7_SENSAURA 1053
-#define IDS_QVK7_RESTART 1054
+// The Restart button's text has an id of its own (1054 is kept free of the string tables).
+#define IDS_QVK7_RESTART 1154
 // The speaker pictures, normal and pressed.
 #define IDB_QVK7_REAR_LEFT 139
 #define IDB_QVK7_REAR_RIGHT 140

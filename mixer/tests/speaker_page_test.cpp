@@ -406,6 +406,7 @@ TEST_F(SpeakerPageTest, TranslatedPageKeepsTheSpeakerButtonsWithoutText) {
     page->SendMessage(WM_LANGUAGE_CHANGED, MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), 0);
     EXPECT_EQ(Text(page->m_stGroups[1]), u"Lautsprecherkonfiguration");
     EXPECT_EQ(Text(page->m_btnHeadphone), u"Kopfhörerausgang");
+    EXPECT_EQ(Text(page->m_btnRestart), u"System neu starten, um die Änderungen zu übernehmen");
     CString top;
     page->m_cbSpeakers.GetLBText(0, top);
     EXPECT_EQ(std::u16string(static_cast<LPCTSTR>(top)), u"7.1-Modus (8 Lautsprecher)");
