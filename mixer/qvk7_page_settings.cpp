@@ -1,6 +1,7 @@
 // The product sheet's Speaker page.
 #include "qvk7_page_settings.h"
 
+#include "audio_endpoints.h"
 #include "ds_playsound.h"
 #include "filter_in_effect.h"
 #include "localize.h"
@@ -170,10 +171,17 @@ BOOL CQVK7PageSettings::OnInitDialog() {
 
 int CQVK7PageSettings::CurrentRow(BOOL bFill, BOOL* pFailed) {
     if (IsVista()) {
-        // Until the endpoints are read, a Vista machine counts as one whose endpoint did not answer.
-        (void)bFill;
-        if (pFailed) *pFailed = TRUE;
-        return QVK7RowFromFilter(1599, 0);
+        // The card endpoint's physical speakers, a channel mask as the filter's configuration is;
+        // one that cannot be read counts as 7.1.
+        CQVK7Sheet* sheet = Sheet();
+        DWORD mask = 0;
+        if (!sheet || !sheet->m_pEndpoints || !sheet->m_pEndpoints->GetPhysicalSpeakers(&mask)) {
+            if (pFailed) *pFailed = TRUE;
+            mask = DWORD(g_QVK7SpeakerRows[kRow7_1].lFilterConfig);
+        } else if (bFill && mask == 0) {
+            mask = DWORD(g_QVK7SpeakerRows[kRow7_1].lFilterConfig);
+        }
+        return QVK7RowFromFilter(LONG(mask), 0);
     }
     if (m_bSensaura) {
         CQVK7Sheet* sheet = Sheet();

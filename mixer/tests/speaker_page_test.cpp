@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "audio_endpoints.h"
 #include "devices_wav_files.h"
 #include "ds_private.h"
 #include "pf/installation.h"
@@ -79,6 +81,8 @@ struct Machine {
     bool sevenAccepted = true;   // DirectSound takes 7.1
     bool wow64 = false;
     bool filterSwitchedOff = false;  // the 3D filter installed, its switch off at the card's start
+    bool vista = false;              // Windows Vista, the card's endpoint found by the edition's title
+    bool endpointFound = true;
 };
 
 class SpeakerPageTest : public testing::Test {
@@ -87,6 +91,7 @@ protected:
         pf::MachineOptions options;
         options.cards.resize(1);
         options.cards[0].edition = m.edition;
+        if (m.vista) options.windows = pf::WindowsVersion::Vista;
         machine = std::make_unique<pf::Machine>(options);
         if (m.filter || m.filterSwitchedOff) {
             ASSERT_EQ(pf::Install(*machine, kFilterRow), 1u);
@@ -99,11 +104,14 @@ protected:
         ASSERT_TRUE(app->InitializeDriver());
         app->m_pCard = app->m_pSndHw[0];
         app->m_bWow64 = m.wow64;
+        app->m_bVista = m.vista;
         mixer = std::make_unique<CQVK7Mixer>();
         mixer->m_wEdition = m.edition;
         mixer->m_dwSensauraEnable = m.filter;
-        ASSERT_TRUE(mixer->Open(QVK7_MIXER_DEVICE_NAME));
-        app->m_pMixer = mixer.get();
+        if (!m.vista) {
+            ASSERT_TRUE(mixer->Open(QVK7_MIXER_DEVICE_NAME));
+            app->m_pMixer = mixer.get();
+        }
         WNDCLASS wc{};
         wc.lpfnWndProc = ::DefWindowProc;
         wc.lpszClassName = _T("SpeakerTestWindow");
@@ -112,7 +120,18 @@ protected:
                                   nullptr));
         app->m_pMainWnd = &main;
         sheet = std::make_unique<SpeakerSheet>(mixer.get());
-        ASSERT_EQ(sheet->m_Playsound.OpenByName(main.m_hWnd, u"Kestrune Wave"), S_OK);
+        if (m.vista) {
+            // The sheet's way on Vista: the endpoint by the edition's title, DirectSound on its GUID.
+            sheet->m_pEndpoints = new CAudioEndpoints;
+            const bool found = sheet->m_pEndpoints->FindEndpoint(
+                m.endpointFound ? (m.edition == 0x5A21 ? u"Kestrune 7.1 Lumo" : u"Kestrune 5.1 Dravo") : u"Kestrune 9.2");
+            ASSERT_EQ(found, m.endpointFound);
+        }
+        GUID guid{};
+        if (sheet->m_pEndpoints && sheet->m_pEndpoints->GetEndpointGuid(&guid))
+            ASSERT_EQ(sheet->m_Playsound.OpenByGuid(main.m_hWnd, &guid), S_OK);
+        else
+            ASSERT_EQ(sheet->m_Playsound.OpenByName(main.m_hWnd, u"Kestrune Wave"), S_OK);
         ASSERT_EQ(sheet->m_Playsound.LoadSound(u"QVTest.wav"), S_OK);
         if (m.filter) OpenChannel(sheet->m_SpeakerChannel);
     }
@@ -163,6 +182,7 @@ protected:
     void CloseSheet() {
         if (sheet && sheet->m_hWnd) sheet->DestroyWindow();
         Pump();
+        if (sheet) delete std::exchange(sheet->m_pEndpoints, nullptr);
         sheet.reset();
         page = nullptr;
     }
@@ -521,5 +541,50 @@ TEST_F(SpeakerPageTest, AFailedRestartStepIsReportedWithItsError) {
         EXPECT_EQ(pf::OpenTokenCount(), 0u);
     }
 }
+
+// ---- Windows Vista ----
+
+struct VistaCase {
+    const char* name;
+    Machine machine;
+    DWORD shown;
+};
+
+class SpeakerVistaTest : public SpeakerPageTest, public testing::WithParamInterface<VistaCase> {};
+
+TEST_P(SpeakerVistaTest, TheEndpointsSpeakersShowWithoutTheListAndTheFilter) {
+    const VistaCase& c = GetParam();
+    Start(c.machine);
+    Show();
+    EXPECT_EQ(ShownSpeakers(), c.shown);
+    for (CWnd* wnd : {static_cast<CWnd*>(&page->m_cbSpeakers), static_cast<CWnd*>(&page->m_stGroups[0]),
+                      static_cast<CWnd*>(&page->m_btnSensaura), static_cast<CWnd*>(&page->m_btnRestart)})
+        EXPECT_FALSE(Shown(*wnd)) << wnd->GetDlgCtrlID();
+    EXPECT_TRUE(Shown(page->m_stGroups[1]));
+    // Each speaker shown plays its test sound.
+    for (int i = 0; i < CQVK7PageSettings::kSpeakerButtons; ++i) {
+        CCoolButton& button = *page->SpeakerButton(i);
+        if (!Shown(button)) continue;
+        const DWORD mask = CQVK7PageSettings::SpeakerMask(i);
+        ClickOn(button);
+        EXPECT_TRUE(sheet->m_Playsound.IsPlaying(mask)) << mask;
+        ClickOn(button);
+        EXPECT_EQ(sheet->m_Playsound.PlayCount(), 0) << mask;
+    }
+}
+
+Machine OnVista(USHORT edition, bool found) {
+    Machine m{edition};
+    m.vista = true;
+    m.endpointFound = found;
+    return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endpoints, SpeakerVistaTest,
+                         testing::Values(VistaCase{"Dravo", OnVista(0x5A23, true), kSix},
+                                         VistaCase{"Lumo", OnVista(0x5A21, true), kEight},
+                                         // No endpoint to read: all eight, to be tried one by one.
+                                         VistaCase{"NoEndpoint", OnVista(0x5A21, false), kEight}),
+                         [](const testing::TestParamInfo<VistaCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
