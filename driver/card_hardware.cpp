@@ -15,6 +15,8 @@ CCardHardware::CCardHardware(IAdapterCore* Adapter) : m_pAdapter(Adapter) {
     m_dwRecordSlot = 2;
     m_bCalibrating = 1;
     m_Measure.CalibrationFactor = 1000;
+    m_Measure.Timed = 0;
+    m_Measure.OpenTime = 0;
     m_dwDefaultRate = 44100;
     m_dwCurrentRate = 44100;
     m_bRecordBusy = m_bPlayBusy = 0;

@@ -56,6 +56,10 @@ struct CARD_MEASURE {
     ULONG BufferBytes;
     ULONG SavedRateCode;
     ULONG CalibrationFactor;
+    // While calibration waits for the card's own clock, the windows on the external clock are
+    // timed instead: the samples are then votes of timed windows, and the window's opening time.
+    ULONG Timed;
+    ULONGLONG OpenTime;
 };
 
 class CCardHardware {
@@ -169,6 +173,8 @@ public:
     // Stops every DMA engine of the card at once (its buffers are about to be freed).
     void StopEveryDma();
     ULONG MeasureOnce();
+    // A timed window's sample: the known rate its frames per second stand for (MeasureOnce's results).
+    ULONG MeasureTimed();
     ULONG AverageCalibration();
 
     // --- State, in the record's order ---

@@ -2,7 +2,10 @@
 // detector the driver can read: the poll thread opens a 250 ms window in which the record-0 DMA
 // counts frames, and the count is scaled by a factor calibrated over the first ten windows after
 // start that no client disturbs, against the card's own clock at the rate it runs at. Calibration
-// never programs the card: the rate and the clock stay what the user and the clients set.
+// never programs the card: the rate and the clock stay what the user and the clients set. An
+// external clock chosen before calibration could finish is measured meanwhile on windows timed by
+// the interrupt time (which counts the window's overrun of its 250 ms too), so that the card has
+// a rate on that clock at once; calibration starts over once the card's own clock is back.
 #include "card_hardware.h"
 
 #include "card_registers.h"
@@ -54,6 +57,38 @@ bool CalibrationRateHeld(CCardHardware& hw) {
     return hw.m_dwClockSource == 0 && hw.ReadRegister(CARD_BANK_MULTITRACK, mt::kRate, 1) == hw.m_Measure.SavedRateCode;
 }
 void RestartCalibration(CCardHardware& hw) { hw.m_Measure.SampleIndex = 0; }
+
+// The known rate a scaled count f stands for: the first within 4 %; else 0 for a count above the
+// no-signal limit and 1 (no signal) up to it.
+ULONG KnownRate(ULONG f) {
+    for (ULONG rate : kKnownRates)
+        if (rate * 96 / 100 <= f && f <= rate * 104 / 100) return rate;
+    return f > kNoSignalLimit ? 0 : 1;
+}
+
+// The samples change meaning between calibration and timed votes: the table starts over.
+void SwitchSamples(CCardHardware& hw, bool timed) {
+    if ((hw.m_Measure.Timed != 0) == timed) return;
+    hw.m_Measure.Timed = timed ? 1 : 0;
+    hw.m_Measure.SampleIndex = 0;
+}
+
+// Four samples vote: the value at least three of them have becomes the external rate (and the
+// card's rate, when it is one).
+void Vote(CCardHardware& hw) {
+    const ULONG* samples = hw.m_Measure.Samples;
+    hw.m_Measure.SampleIndex = 0;
+    ULONG winner = 0, votes = 0;
+    for (ULONG i = 0; i < kVotes; ++i) {
+        ULONG n = 0;
+        for (ULONG j = 0; j < kVotes; ++j) n += samples[j] == samples[i];
+        if (n > votes) winner = samples[i], votes = n;
+    }
+    if (votes >= kVotesToWin) {
+        hw.m_dwExternalRate = winner;
+        if (winner > kNoSignalLimit) hw.m_dwCurrentRate = winner;
+    }
+}
 }  // namespace
 
 void CCardHardware::ReadPeakMeters(PULONG Values) {
@@ -69,19 +104,25 @@ void CCardHardware::ReadPeakMeters(PULONG Values) {
 void CCardHardware::PollExternalRate(ULONG Phase) {
     CWaveMiniport* wave = m_pAdapter->GetWaveMiniport();
     if (!wave) return;
-    if (m_dwClockSource == 0 && !m_bCalibrating) {
+    if (m_dwClockSource == 0 && (!m_bCalibrating || m_Measure.Timed)) {
         m_dwExternalRate = 0;
         // The clock went internal while a window was open: stop the window's own DMA, which would
         // otherwise run on and keep a client's record start from taking effect.
         AbandonMeasureWindow();
-        return;
+        if (!m_bCalibrating) return;
     }
     if (Phase == 1) OpenMeasureWindow();
     else if (m_bMeasureArmed) {
         if (!m_bRecordBusy) StopDma(mt::kDmaRecord, DMA_NO_MIRROR, DMA_UNTRACKED);
         // A record stream that opened meanwhile set the engine up for itself and stopped it.
         const bool engineTaken = !m_bRecordBusyAtArm && (EnginesTaken(CARD_ENGINE_RECORD) || WaveRecordStreamOpen(wave));
-        if (m_bCalibrating && (ClientDmaRuns(*this) || !CalibrationRateHeld(*this))) {
+        if (m_Measure.Timed) {
+            // A timed window on the external clock while calibration waits.
+            if (m_bRecordBusy == m_bRecordBusyAtArm && !engineTaken) {
+                m_Measure.Samples[m_Measure.SampleIndex++] = MeasureTimed();
+                if (m_Measure.SampleIndex == kVotes) Vote(*this);
+            }
+        } else if (m_bCalibrating && (ClientDmaRuns(*this) || !CalibrationRateHeld(*this))) {
             // A client started, or the rate or the clock changed meanwhile: the window did not
             // count at the calibration's rate throughout.
             RestartCalibration(*this);
@@ -95,17 +136,7 @@ void CCardHardware::PollExternalRate(ULONG Phase) {
                 const ULONGLONG target = kCalibrationTargetPerHz * RateOfCode(m_Measure.SavedRateCode);
                 if (average > kCalibrationMinimum && target) m_Measure.CalibrationFactor = ULONG(target / average);
             } else if (!m_bCalibrating && m_Measure.SampleIndex == kVotes) {
-                m_Measure.SampleIndex = 0;
-                ULONG winner = 0, votes = 0;
-                for (ULONG i = 0; i < kVotes; ++i) {
-                    ULONG n = 0;
-                    for (ULONG j = 0; j < kVotes; ++j) n += m_Measure.Samples[j] == m_Measure.Samples[i];
-                    if (n > votes) winner = m_Measure.Samples[i], votes = n;
-                }
-                if (votes >= kVotesToWin) {
-                    m_dwExternalRate = winner;
-                    if (winner > kNoSignalLimit) m_dwCurrentRate = winner;
-                }
+                Vote(*this);
             }
         }
     }
@@ -113,8 +144,11 @@ void CCardHardware::PollExternalRate(ULONG Phase) {
 }
 
 void CCardHardware::OpenMeasureWindow() {
-    if (m_bCalibrating && (ClientDmaRuns(*this) || m_dwClockSource != 0)) {
-        // No window while a client holds the card or the clock is not the card's own.
+    // Calibration counts only on the card's own clock; on the external clock the windows are timed.
+    const bool timed = m_bCalibrating && m_dwClockSource != 0;
+    SwitchSamples(*this, timed);
+    if (m_bCalibrating && !timed && ClientDmaRuns(*this)) {
+        // No calibration window while a client holds the card.
         RestartCalibration(*this);
         return;
     }
@@ -125,7 +159,9 @@ void CCardHardware::OpenMeasureWindow() {
     m_bMeasureArmed = 1;
     m_dwRecordIrqCount = 0;
     // The rate calibration counts at: the card's, as it is.
-    if (m_bCalibrating && m_Measure.SampleIndex == 0) m_Measure.SavedRateCode = ReadRegister(CARD_BANK_MULTITRACK, mt::kRate, 1);
+    if (m_bCalibrating && !m_Measure.Timed && m_Measure.SampleIndex == 0)
+        m_Measure.SavedRateCode = ReadRegister(CARD_BANK_MULTITRACK, mt::kRate, 1);
+    m_Measure.OpenTime = KeQueryInterruptTime();
     m_bRecordBusyAtArm = m_bRecordBusy;
     if (m_bRecordBusy) {
         // A client records: count on its DMA from where it is now.
@@ -159,22 +195,33 @@ void CCardHardware::StopEveryDma() {
     Unlock();
 }
 
-ULONG CCardHardware::MeasureOnce() {
-    const ULONG bytes = m_Measure.BufferBytes;
-    if (bytes < 8) return 0;
-    const ULONG count = ReadRegister(CARD_BANK_MULTITRACK, mt::kRecordSize, 2);
-    ULONG frames;
-    if (m_bRecordBusyAtArm) {
-        const ULONG period = ReadRegister(CARD_BANK_MULTITRACK, mt::kRecordPeriod, 2);
-        frames = ClientFrames(bytes, m_Measure.StartFrame, count, period, m_dwRecordIrqCount);
-    } else {
-        frames = (bytes / 16) * m_dwRecordIrqCount + FramesIntoHalf(bytes, count) - m_Measure.StartFrame;
+namespace {
+// Frames the window's DMA moved since it opened.
+ULONG WindowFrames(CCardHardware& hw) {
+    const ULONG bytes = hw.m_Measure.BufferBytes;
+    const ULONG count = hw.ReadRegister(CARD_BANK_MULTITRACK, mt::kRecordSize, 2);
+    if (hw.m_bRecordBusyAtArm) {
+        const ULONG period = hw.ReadRegister(CARD_BANK_MULTITRACK, mt::kRecordPeriod, 2);
+        return ClientFrames(bytes, hw.m_Measure.StartFrame, count, period, hw.m_dwRecordIrqCount);
     }
-    const ULONG f = frames * m_Measure.CalibrationFactor / 50;
+    return (bytes / 16) * hw.m_dwRecordIrqCount + FramesIntoHalf(bytes, count) - hw.m_Measure.StartFrame;
+}
+}  // namespace
+
+ULONG CCardHardware::MeasureOnce() {
+    if (m_Measure.BufferBytes < 8) return 0;
+    const ULONG f = WindowFrames(*this) * m_Measure.CalibrationFactor / 50;
     if (m_bCalibrating) return f ? f : 1;
-    for (ULONG rate : kKnownRates)
-        if (rate * 96 / 100 <= f && f <= rate * 104 / 100) return rate;
-    return f > kNoSignalLimit ? 0 : 1;
+    return KnownRate(f);
+}
+
+ULONG CCardHardware::MeasureTimed() {
+    if (m_Measure.BufferBytes < 8) return 0;
+    // The count scaled as calibration scales it, 1.02 times the frames per second.
+    const ULONGLONG elapsed = KeQueryInterruptTime() - m_Measure.OpenTime;  // 100 ns units
+    if (elapsed == 0) return 1;
+    const ULONGLONG f = ULONGLONG(WindowFrames(*this)) * kCalibrationTargetPerHz * 10'000ULL / elapsed;
+    return KnownRate(f > 0xFFFFFFFFULL ? 0xFFFFFFFF : ULONG(f));
 }
 
 ULONG CCardHardware::AverageCalibration() {

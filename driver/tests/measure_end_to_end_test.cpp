@@ -135,6 +135,30 @@ TEST_P(MeasuredRate, WhileARecordingRuns) {
     ExpectRecordedWithoutGap(rate * (clockMs - 20) / 1000);
 }
 
+// The external clock chosen before calibration could finish: timed windows measure it at once,
+// and calibration follows once the card's own clock is back.
+TEST_P(MeasuredRate, BeforeCalibrationIsOver) {
+    const RateCase& c = GetParam();
+    SleepMs(2 * kWindowMs);
+    ASSERT_EQ(Hw().m_bCalibrating, 1);
+    ExternalClock(c.injected);
+    SleepMs((kVoteWindows + 2) * kWindowMs);
+    EXPECT_EQ(Hw().m_dwExternalRate, c.external);
+    if (c.injected) {
+        EXPECT_EQ(Hw().m_dwCurrentRate, c.injected);
+    }
+    EXPECT_EQ(Hw().m_bCalibrating, 1) << "no calibration on a clock that is not the card's";
+    EXPECT_EQ(Hw().m_bRecordBusy, 0) << "the measurement is no client";
+    Hw().SetClockSource(0);
+    SleepMs(kWindowMs);
+    EXPECT_EQ(Hw().m_dwExternalRate, 0u);
+    // Calibration on the card's own clock, at the rate the driver reports.
+    SleepMs((kCalibrationWindows + 2) * kWindowMs);
+    EXPECT_EQ(Hw().m_bCalibrating, 0);
+    EXPECT_EQ(Hw().m_Measure.CalibrationFactor, kFactorAt44100);
+    EXPECT_EQ(Card().SampleRate(), Hw().m_dwCurrentRate);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, MeasuredRate, testing::ValuesIn(kRateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
