@@ -210,13 +210,22 @@ struct ExternalCase {
 };
 void PrintTo(const ExternalCase& c, std::ostream* os) { *os << c.name; }
 
-class ExternalRateTest : public DigitalPageTest, public testing::WithParamInterface<ExternalCase> {};
+class ExternalRateTest : public DigitalPageTest, public testing::WithParamInterface<ExternalCase> {
+protected:
+    void ChooseTheExternalClock();
+};
 
+// The driver calibrates its measurement on the card's own clock in its first seconds; the
+// person comes later, or at once.
 TEST_P(ExternalRateTest, TheMeasuredRateIsShownAfterTheTimerRuns) {
-    const ExternalCase& c = GetParam();
-    // The driver calibrates its measurement on the card's own clock in its first seconds; the
-    // person comes later.
     RunFor(3500);
+    ChooseTheExternalClock();
+}
+
+TEST_P(ExternalRateTest, AlsoWhenChosenWhileTheDriverCalibrates) { ChooseTheExternalClock(); }
+
+void ExternalRateTest::ChooseTheExternalClock() {
+    const ExternalCase& c = GetParam();
     host.machine.CardModel(0).SetExternalInputRate(c.hz);
     Open();
     EXPECT_EQ(Text(page->m_stStatics[1]), u"0.000 kHz");
