@@ -207,8 +207,9 @@ void CQVK7PageSettings::FillSpeakerList() {
     if (IsVista()) {
         row = CurrentRow(TRUE, &failed);
     } else {
-        ULONG on = 0;
-        if (m_pSndHw && m_pSndHw->GetSetEnableSensaura(&on, 0) == 0) m_bSensaura = on != 0;
+        // The speaker setup goes to the 3D filter while it runs; its switch takes effect only at
+        // the next start of Windows, so until then the filter that runs (or not) decides.
+        m_bSensaura = IsFilterRunning();
         if (!m_bSensaura && m_pPlaysound) {
             // Whether DirectSound takes 7.1: tried, then the configuration before the try is put
             // back exactly (with its geometry).

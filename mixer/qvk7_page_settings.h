@@ -93,7 +93,7 @@ public:
     CCoolButton m_btnRestart;
     CSndHw* m_pSndHw = nullptr;
     CDSPlaysound* m_pPlaysound = nullptr;
-    BOOL m_bSensaura = FALSE;  // the 3D filter switch as read at the last filling of the list
+    BOOL m_bSensaura = FALSE;  // the 3D filter running at the last filling of the list
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -287,6 +288,8 @@ struct ListCase {
     DWORD shown;                 // the speaker buttons shown
 };
 
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
 class SpeakerListTest : public SpeakerPageTest, public testing::WithParamInterface<ListCase> {};
 
 TEST_P(SpeakerListTest, TheListFollowsEditionFilterAndDirectSound) {
@@ -350,6 +353,14 @@ TEST_F(SpeakerPageTest, ChoicesWithTheFilterReachTheFilterAndDirectSound) {
         EXPECT_EQ(held.geometry, s.geometry);
         EXPECT_EQ(DirectSoundConfig(), s.directSound);
     }
+    // Switched off, the filter runs until the restart and still takes the choices.
+    ClickOn(page->m_btnSensaura);
+    ASSERT_EQ(CardSwitch(), 0u);
+    EXPECT_TRUE(Shown(page->m_btnRestart));
+    PressKey(page->m_cbSpeakers, VK_DOWN);
+    EXPECT_EQ(SelectedRow(), kRow5_1);
+    EXPECT_EQ(pf::speaker_filter::Observe().configuration, 63);
+    EXPECT_EQ(DirectSoundConfig(), 6u);
 }
 
 TEST_F(SpeakerPageTest, ChoicesWithoutTheFilterReachDirectSoundOnly) {
@@ -471,9 +482,17 @@ TEST_F(SpeakerPageTest, TogglingTheSwitchOffersRestartWhichRebootsIntoTheFilter)
     EXPECT_EQ(CardSwitch(), 1u);
     EXPECT_TRUE(Shown(page->m_btnRestart));
     EXPECT_TRUE(page->m_btnRestart.IsWindowEnabled());
-    // It stays offered while the page reads everything again.
+    // It stays offered while the page reads everything again; until the restart the speakers are
+    // DirectSound's alone, the filter not running yet.
     page->RefreshPage();
+    EXPECT_FALSE(page->m_bSensaura);
+    ASSERT_EQ(SelectedRow(), kRowStereo);
     PressKey(page->m_cbSpeakers, VK_DOWN);
+    EXPECT_EQ(SelectedRow(), kRowHeadphone);
+    EXPECT_EQ(DirectSoundConfig(), 1u);
+    PressKey(page->m_cbSpeakers, VK_HOME);
+    EXPECT_EQ(SelectedRow(), kRow7_1);
+    EXPECT_EQ(DirectSoundConfig(), 7u);
     EXPECT_TRUE(Shown(page->m_btnRestart));
     // Switched back, nothing is left to restart for.
     ClickOn(page->m_btnSensaura);
@@ -549,6 +568,8 @@ struct VistaCase {
     Machine machine;
     DWORD shown;
 };
+
+void PrintTo(const VistaCase& c, std::ostream* os) { *os << c.name; }
 
 class SpeakerVistaTest : public SpeakerPageTest, public testing::WithParamInterface<VistaCase> {};
 
