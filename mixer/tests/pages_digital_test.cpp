@@ -1,7 +1,9 @@
 // The Digital page on the card's driver: a person's clicks reaching the driver, the rate list
-// following the S/PDIF output, the once-a-second refresh from the card, the rate measured on the
+// following the S/PDIF output, the once-a-second refresh from the card (which leaves an open rate
+// list alone), a rate chosen under the rate lock, the rate measured on the
 // S/PDIF input's clock, and the ASIO control panel's start from the registered folder.
 #include <string>
+#include <utility>
 
 #include "pages_fixture.h"
 #include "pf/shell_log.h"
@@ -142,6 +144,45 @@ TEST_F(DigitalPageTest, ThePageReadsTheCardOnceASecond) {
     pf::user::InjectKeyPress(VK_DOWN);
     Pump();
     EXPECT_EQ(Get(&CSndHw::GetSetSampleRate), 88200u);
+}
+
+TEST_F(DigitalPageTest, ARateChosenUnderTheRateLockIsSetAndTheLockStays) {
+    ULONG rate = 48000, on = 1;
+    ASSERT_EQ(card->GetSetSampleRate(&rate, 1), 0u);
+    ASSERT_EQ(card->GetSetSRLocked(&on, 1), 0u);
+    Open();
+    EXPECT_EQ(page->m_btnRateLock.GetCheck(), BST_CHECKED);
+    page->m_cbRate.SetFocus();
+    for (auto [key, expected] : {std::pair{VK_DOWN, 44100u}, std::pair{VK_UP, 48000u}, std::pair{VK_UP, 88200u}}) {
+        pf::user::InjectKeyPress(key);
+        Pump();
+        EXPECT_EQ(Get(&CSndHw::GetSetSampleRate), expected);
+        EXPECT_EQ(Get(&CSndHw::GetSetSRLocked), 1u);
+    }
+    RunFor(1100);
+    EXPECT_EQ(SelectedRate(), u"88200 Hz");
+    EXPECT_EQ(page->m_btnRateLock.GetCheck(), BST_CHECKED);
+}
+
+TEST_F(DigitalPageTest, TheOpenRateListIsLeftAloneByTheTicks) {
+    ULONG rate = 48000;
+    ASSERT_EQ(card->GetSetSampleRate(&rate, 1), 0u);
+    Open();
+    PageHost::ClickOn(page->m_cbRate.m_hWnd);
+    ASSERT_TRUE(page->m_cbRate.GetDroppedState());
+    // Another program sets the rate while the person looks at the open list.
+    rate = 96000;
+    ASSERT_EQ(card->GetSetSampleRate(&rate, 1), 0u);
+    RunFor(2100);
+    ASSERT_TRUE(page->m_cbRate.GetDroppedState());
+    EXPECT_EQ(SelectedRate(), u"48000 Hz");
+    // Closed without a choice, the list follows the card on the next tick.
+    pf::user::InjectKeyPress(VK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(page->m_cbRate.GetDroppedState());
+    RunFor(1100);
+    EXPECT_EQ(SelectedRate(), u"96000 Hz");
+    EXPECT_EQ(Get(&CSndHw::GetSetSampleRate), 96000u);
 }
 
 TEST_F(DigitalPageTest, ARemovedCardDisablesThePageWhichStaysResponsive) {
