@@ -20,6 +20,9 @@ struct Control {
     HFONT font = nullptr;  // WM_SETFONT's, for WM_GETFONT
     bool verticalBar = false;  // the style asked for a vertical scroll bar, shown when the text is taller
     bool updatingBars = false;
+    // What the vertical bar was last given (range end, page, position): painting sets it again
+    // only when one of them moved, since setting it redraws the window.
+    int barMax = -1, barPage = -1, barPos = -1;
     int scrollY = 0;
 };
 

@@ -31,6 +31,11 @@ void LayOutIfStale(Control& c) {
 
 void SetBar(Control& c) {
     const RECT rc = ClientOf(c.hwnd);
+    const int max = std::max(0, c.layout.height - 1), page = int(std::max<LONG>(0, rc.bottom));
+    if (max == c.barMax && page == c.barPage && c.scrollY == c.barPos) return;
+    c.barMax = max;
+    c.barPage = page;
+    c.barPos = c.scrollY;
     SCROLLINFO si{};
     si.cbSize = sizeof si;
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -53,6 +58,7 @@ void EnsureLayout(Control& c) {
         const bool taller = c.layout.height > ClientOf(c.hwnd).bottom;
         if (taller != shown) {
             ShowScrollBar(c.hwnd, SB_VERT, taller);
+            c.barMax = c.barPage = c.barPos = -1;  // a bar shown anew takes its values again
             LayOutIfStale(c);
         }
         if (taller) SetBar(c);
