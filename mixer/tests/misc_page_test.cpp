@@ -275,6 +275,8 @@ TEST_F(MiscPageTest, TheEditorsColoursReachEveryWindowAndThePanelsValues) {
     Start();
     Open();
     const COLORREF before = pf::user::WindowPixel(page->m_hWnd, 4, 4);
+    // The editor keeps the frame bits of the window it was opened on.
+    const DWORD frame = sheet->GetStyle(nullptr) & (COOL_STYLE_OWNFRAME | COOL_STYLE_NOCAPTION);
     // The editor: the flat "Black/White" preset by keyboard, then OK.
     pf::user::SetModalHook([](HWND dialog, pf::user::ModalKind kind) {
         ASSERT_EQ(kind, pf::user::ModalKind::Dialog);
@@ -295,7 +297,7 @@ TEST_F(MiscPageTest, TheEditorsColoursReachEveryWindowAndThePanelsValues) {
         const char16_t* name;
         DWORD value;
     } values[] = {{u"ColBgrd", 0x383838}, {u"ColText", 0xFFFFFF}, {u"ColLum", 0x404040},
-                  {u"ColSelLow", 0xAAAAAA}, {u"ColSelHi", 0x666666}, {u"RenderMode", 0x08}};
+                  {u"ColSelLow", 0xAAAAAA}, {u"ColSelHi", 0x666666}, {u"RenderMode", 0x08 | frame}};
     for (const auto& v : values) {
         DWORD stored = 0;
         EXPECT_TRUE(ReadDword(kPanelKey, v.name, &stored)) << Narrow(v.name);
@@ -317,7 +319,9 @@ TEST_F(MiscPageTest, TheEditorsColoursReachEveryWindowAndThePanelsValues) {
     // information text sits on the frame's dark static shade.
     EXPECT_NE(before, 0x383838u);
     EXPECT_EQ(pf::user::WindowPixel(page->m_hWnd, 4, 4), 0x383838u);
-    EXPECT_EQ(pf::user::WindowPixel(sheet->m_hWnd, 3, 3), 0x383838u);
+    RECT sheetClient;
+    sheet->GetClientRect(&sheetClient);
+    EXPECT_EQ(pf::user::WindowPixel(sheet->m_hWnd, sheetClient.right / 2, sheetClient.bottom - 10), 0x383838u);
     const pf::user::RichEditContents info = Info();
     EXPECT_EQ(info.background, page->m_stInfoFrame.Color(COOLCOLOR_STATIC_DARK));
     RECT rc;
