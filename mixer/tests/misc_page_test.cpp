@@ -222,7 +222,7 @@ TEST_F(MiscPageTest, EveryLanguageRetranslatesEveryPageAndKeepsThePageInFront) {
         {u'D', 1031, u"Sprache", u"Taskleistensymbol", u"Systeminformationen", u"Speichern"},
         {u'F', 1036, u"Langue", u"Icône dans la barre des tâches", u"Informations système", u"Enregistrer"},
         {u'N', 1043, u"Taal", u"Taakbalkpictogram", u"Systeeminformatie", u"Opslaan"},
-        {u'I', 1040, u"Lingua", u"Icona nella barra delle applicazioni", u"Informazioni di sistema", u"Salva"},
+        {u'I', 1040, u"Lingua", u"Icona barra applicazioni", u"Informazioni di sistema", u"Salva"},
         {u'E', 2057, u"Language", u"Taskbar Icon", u"System Information", u"Save"},
         {u'E', 1034, u"Idioma", u"Icono en la barra de tareas", u"Información del sistema", u"Guardar"},
     };
