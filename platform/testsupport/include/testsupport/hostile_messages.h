@@ -1,9 +1,9 @@
 // What any program on the desktop can send another program's windows without owning memory in it:
-// the skin's private messages (0x500-0x514) with NULL where a pointer is expected and any value
-// where none is, the framework's hover-text message, commands with every control id and the
-// usual notification codes, and notifications whose header pointer is NULL. Window messages are
-// not marshalled between processes, so a pointer the sender does not own is out of scope; NULL is
-// what such a sender can always pass.
+// the skin's private messages (0x500-0x514) with NULL (or another number of the null page) where a
+// pointer is expected and any value where none is, the framework's hover-text message, commands
+// with every control id and the usual notification codes, and notifications whose header pointer
+// is NULL. Window messages are not marshalled between processes, so a pointer the sender does not
+// own is out of scope; NULL and the null page are what such a sender can always pass.
 //
 // Tests send this to every window of a running program, from a thread of another process, and
 // then check that the program still works as a person uses it.
@@ -64,7 +64,8 @@ struct HostileMessage {
     LPARAM lParam;
 };
 
-// The skin's messages that carry a pointer in lParam: only NULL is sent with them.
+// The skin's messages that carry a pointer in lParam: only NULL and other numbers of the null page
+// are sent with them.
 inline bool SkinMessageTakesPointer(UINT message) {
     switch (message) {
     case 0x501:  // the palette entry to fill
@@ -97,7 +98,8 @@ inline std::vector<HostileMessage> HostileMessagesFor(HWND window, const std::ve
         }
         for (WPARAM w : kIndexes) {
             if (SkinMessageTakesPointer(message)) {
-                out.push_back({message, w, 0});
+                // NULL, and numbers in the first 64 KB, where no program's memory ever lies.
+                for (LPARAM l : {LPARAM(0), LPARAM(1), LPARAM(0x10), LPARAM(0xFFFF)}) out.push_back({message, w, l});
                 continue;
             }
             for (LPARAM l : kValues) out.push_back({message, w, l});

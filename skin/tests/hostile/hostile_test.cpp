@@ -1,0 +1,146 @@
+// The skinned-control library's windows under messages any program on the desktop can send them:
+// a program of a skinned sheet in the tray (every skinned control on its pages) and the
+// colour-scheme editor over it get the skin's messages with NULL and pointer-free arguments,
+// hover texts, commands of every control id but those that end or hide the program by design,
+// and notifications without their header, from two threads of another process and posted. The
+// program does not crash, hangs on none of them, and still works as a person uses it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commctrl.h"
+#include "prsht.h"
+#include "host_ids.h"
+#include "pf/machine.h"
+#include "pf/process.h"
+#include "pf/user_input.h"
+#include "testsupport/hostile_messages.h"
+#include "testsupport/program_runs.h"
+#include "windows.h"
+#include "winuser.h"
+
+namespace {
+
+constexpr char16_t kHost[] = u"C:\\Program Files\\Skin Host\\SkinHost.exe";
+constexpr UINT kTrayNotify = 0x514;       // the skinned sheet's tray callback
+constexpr UINT kOwnFrameClose = 8;        // the own frame's close button: hides into the tray
+constexpr UINT kOwnFrameMinimize = 1023;  // the own frame's minimize button
+
+void ClickCentre(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    pf::user::InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, VK_LBUTTON);
+}
+
+struct Barrage {
+    std::vector<HWND> windows;
+    std::vector<UINT> ids;
+    int timedOut = 0;
+    static DWORD WINAPI Run(LPVOID self) {
+        auto& b = *static_cast<Barrage*>(self);
+        b.timedOut = testsupport::SendHostileMessages(b.windows, b.ids, false);
+        return 0;
+    }
+};
+
+// The whole barrage at every window the program has now: posted and sent from the test's thread
+// while a second thread sends it in the other order.
+void Attack(HANDLE process, std::vector<UINT> extraIds) {
+    Barrage first{testsupport::WindowsOfProcess(GetProcessId(process)), {}, 0};
+    std::vector<UINT> ids = testsupport::ControlIdsOf(first.windows);
+    ids.insert(ids.end(), extraIds.begin(), extraIds.end());
+    first.ids = testsupport::Without(ids, {IDOK, IDCANCEL, kOwnFrameClose, ID_HOST_EXIT});
+    Barrage second = first;
+    std::reverse(second.windows.begin(), second.windows.end());
+    HANDLE other = CreateThread(nullptr, 0, Barrage::Run, &second, 0, nullptr);
+    ASSERT_NE(other, nullptr);
+    testsupport::SendHostileMessages(first.windows, first.ids, true);
+    Barrage::Run(&first);
+    ASSERT_EQ(WaitForSingleObject(other, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(other);
+    ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+    EXPECT_EQ(first.timedOut, 0);
+    EXPECT_EQ(second.timedOut, 0);
+    ASSERT_EQ(WaitForSingleObject(process, 0), DWORD(WAIT_TIMEOUT)) << "the program ended";
+}
+
+TEST(SkinHostileTest, MessagesAnyProgramCanSendLeaveTheSheetItsControlsAndTheEditorWorking) {
+    pf::Machine machine(pf::MachineOptions{});
+    ASSERT_TRUE(machine.InstallModuleFile("libskin_hostile_host.so", kHost));
+    HANDLE process = testsupport::StartProgram(kHost, u"");
+    ASSERT_NE(process, nullptr);
+    ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+    HWND sheet = FindWindowW(nullptr, u"Skin host");
+    ASSERT_NE(sheet, nullptr);
+
+    {
+        testsupport::ModalLoopsDeclined decline;
+        Attack(process, {ID_HOST_SHOW, kOwnFrameMinimize});
+        // Its tray menu was opened (and closed again) by the tray messages.
+        EXPECT_GT(decline.Started(pf::user::ModalKind::Menu), 0);
+    }
+
+    // Hidden or minimised by the commands: a double click on the tray icon brings it back.
+    PostMessageW(sheet, kTrayNotify, 1, WM_LBUTTONDBLCLK);
+    ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+    ASSERT_TRUE(IsWindowVisible(sheet));
+    if (IsIconic(sheet)) {
+        ShowWindow(sheet, SW_RESTORE);
+        ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+    }
+    ASSERT_FALSE(IsIconic(sheet));
+
+    // A person's clicks still work: the second tab shows the text page, the first the controls,
+    // whose check box a click turns over.
+    HWND tabs = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    ASSERT_NE(tabs, nullptr);
+    RECT tab{};
+    SendMessageW(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&tab));
+    MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&tab), 2);
+    pf::user::InjectClick((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2, VK_LBUTTON);
+    ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(GetDlgItem(page, IDC_HOST_NAME), nullptr);
+    SendMessageW(tabs, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&tab));
+    MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&tab), 2);
+    pf::user::InjectClick((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2, VK_LBUTTON);
+    ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+    page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    HWND check = GetDlgItem(page, IDC_HOST_CHECK);
+    ASSERT_NE(check, nullptr);
+    const LRESULT checked = SendMessageW(check, BM_GETCHECK, 0, 0);
+    ClickCentre(check);
+    ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+    EXPECT_NE(SendMessageW(check, BM_GETCHECK, 0, 0), checked);
+
+    // The colour-scheme editor over the sheet, and its sub-dialogs the commands open.
+    PostMessageW(sheet, WM_HOST_OPEN_EDITOR, 0, 0);
+    ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+    HWND editor = FindWindowW(nullptr, u"Color Settings");
+    ASSERT_NE(editor, nullptr);
+    {
+        testsupport::ModalLoopsDeclined decline;
+        Attack(process, {});
+        // Save as, the list of sets and the colour chooser were opened by commands and declined.
+        EXPECT_GT(decline.Started(pf::user::ModalKind::Dialog), 0);
+        EXPECT_GT(decline.Started(pf::user::ModalKind::Color), 0);
+    }
+    // The editor still answers a person: Cancel closes it and gives the sheet back.
+    ASSERT_TRUE(IsWindow(editor));
+    ShowWindow(editor, SW_SHOWNORMAL);
+    ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+    HWND cancel = GetDlgItem(editor, IDCANCEL);
+    ASSERT_NE(cancel, nullptr);
+    ClickCentre(cancel);
+    ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_TRUE(IsWindowEnabled(sheet));
+
+    PostMessageW(sheet, WM_COMMAND, ID_HOST_EXIT, 0);
+    EXPECT_EQ(testsupport::FinishProgram(process, 20000), 0u);
+    for (const pf::ProcessRecord& record : pf::ProcessRecords()) EXPECT_EQ(record.failure, "") << "process " << record.id;
+}
+
+}  // namespace
