@@ -26,6 +26,8 @@ constexpr char16_t kHost[] = u"C:\\Program Files\\Skin Host\\SkinHost.exe";
 constexpr UINT kTrayNotify = 0x514;       // the skinned sheet's tray callback
 constexpr UINT kOwnFrameClose = 8;        // the own frame's close button: hides into the tray
 constexpr UINT kOwnFrameMinimize = 1023;  // the own frame's minimize button
+constexpr UINT kEditorSaveAs = 21864;     // the colour-scheme editor's "Save as" (IDC_COOL_SAVE)
+constexpr UINT kEditorOrganize = 21865;   // its list of stored sets (IDC_COOL_ORGANIZE)
 
 void ClickCentre(HWND window) {
     RECT r;
@@ -44,10 +46,33 @@ struct Barrage {
     }
 };
 
-// The whole barrage at every window the program has now: posted and sent from the test's thread
-// while a second thread sends it in the other order.
-void Attack(HANDLE process, std::vector<UINT> extraIds) {
-    Barrage first{testsupport::WindowsOfProcess(GetProcessId(process)), {}, 0};
+// The window and its descendants.
+std::vector<HWND> WindowAndChildren(HWND window) {
+    std::vector<HWND> windows{window};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// The program's enabled, visible top-level window: the modal dialog on top.
+HWND ActiveDialog(HANDLE process) {
+    for (HWND w : testsupport::WindowsOfProcess(GetProcessId(process)))
+        if (!(GetWindowLongW(w, GWL_STYLE) & WS_CHILD) && IsWindowVisible(w) && IsWindowEnabled(w) &&
+            GetDlgItem(w, IDOK))
+            return w;
+    return nullptr;
+}
+
+// The whole barrage at `windows` (every window the program has now when empty): posted and sent
+// from the test's thread while a second thread sends it in the other order.
+void Attack(HANDLE process, std::vector<UINT> extraIds, std::vector<HWND> windows = {}) {
+    if (windows.empty()) windows = testsupport::WindowsOfProcess(GetProcessId(process));
+    Barrage first{windows, {}, 0};
     std::vector<UINT> ids = testsupport::ControlIdsOf(first.windows);
     ids.insert(ids.end(), extraIds.begin(), extraIds.end());
     first.ids = testsupport::Without(ids, {IDOK, IDCANCEL, kOwnFrameClose, ID_HOST_EXIT});
@@ -127,10 +152,34 @@ TEST(SkinHostileTest, MessagesAnyProgramCanSendLeaveTheSheetItsControlsAndTheEdi
         EXPECT_GT(decline.Started(pf::user::ModalKind::Dialog), 0);
         EXPECT_GT(decline.Started(pf::user::ModalKind::Color), 0);
     }
-    // The editor still answers a person: Cancel closes it and gives the sheet back.
+    // Minimised by its own frame's button among the commands: a person restores it first.
     ASSERT_TRUE(IsWindow(editor));
-    ShowWindow(editor, SW_SHOWNORMAL);
+    ShowWindow(editor, SW_RESTORE);
     ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+    ASSERT_FALSE(IsIconic(editor));
+
+    // Its two sub-dialogs while they are open: "Save as" and the list of stored sets. Each still
+    // closes with its button (Cancel, or OK where the list has no other) and gives the editor back.
+    for (UINT command : {kEditorSaveAs, kEditorOrganize}) {
+        PostMessageW(editor, WM_COMMAND, WPARAM(command), 0);
+        ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+        HWND dialog = ActiveDialog(process);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(dialog, editor);
+        {
+            testsupport::ModalLoopsDeclined decline;
+            Attack(process, {}, WindowAndChildren(dialog));
+        }
+        ASSERT_TRUE(IsWindow(dialog));
+        HWND close = GetDlgItem(dialog, IDCANCEL);
+        if (!IsWindowVisible(close)) close = GetDlgItem(dialog, IDOK);
+        ClickCentre(close);
+        ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
+        EXPECT_FALSE(IsWindow(dialog));
+        EXPECT_TRUE(IsWindowEnabled(editor));
+    }
+
+    // The editor still answers a person: Cancel closes it and gives the sheet back.
     HWND cancel = GetDlgItem(editor, IDCANCEL);
     ASSERT_NE(cancel, nullptr);
     ClickCentre(cancel);
