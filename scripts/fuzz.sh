@@ -5,14 +5,14 @@
 # time-out; what a harness finds is left in <build folder>/artifacts/<harness>/. The harnesses run
 # side by side on half the cores.
 #   FUZZ_SECONDS=600 scripts/fuzz.sh    a longer run of each harness (default 60 seconds; the
-#                                       language-file and settings-file harnesses, whose inputs
-#                                       are small, half of it)
+#                                       language-file, settings-file and registry-value harnesses,
+#                                       whose inputs are small, half of it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 harnesses=(control_device_fuzzer topology_property_fuzzer wave_property_fuzzer pin_create_fuzzer
-  resource_image_fuzzer dialog_template_fuzzer language_file_fuzzer settings_file_fuzzer)
+  resource_image_fuzzer dialog_template_fuzzer language_file_fuzzer settings_file_fuzzer registry_value_fuzzer)
 
 # clang and its libFuzzer runtime (Debian keeps the runtime in libclang-rt-dev).
 probe=$(mktemp -d)
@@ -34,7 +34,9 @@ run_harness() {
   local h=$1 work=$build/corpus/$1 artifacts=$build/artifacts/$1 time=$seconds
   mkdir -p "$work" "$artifacts"
   rm -f "$artifacts"/*
-  if [ "$h" = language_file_fuzzer ] || [ "$h" = settings_file_fuzzer ]; then time=$(( (seconds + 1) / 2 )); fi
+  case "$h" in
+    language_file_fuzzer | settings_file_fuzzer | registry_value_fuzzer) time=$(( (seconds + 1) / 2 )) ;;
+  esac
   echo "fuzz: $h for ${time}s"
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       "$build/bin/$h" -max_total_time="$time" -detect_leaks=1 -timeout=30 -rss_limit_mb=4096 \

@@ -3,7 +3,8 @@
 input formats described at the top of control_device_fuzzer.cpp, ks_property_request.h (the
 topology and wave property harnesses) and pin_create_fuzzer.cpp; compiled resource images and
 dialog templates for resource_image_fuzzer.cpp and dialog_template_fuzzer.cpp; language files for
-language_file_fuzzer.cpp; mixer settings files for settings_file_fuzzer.cpp."""
+language_file_fuzzer.cpp; mixer settings files for settings_file_fuzzer.cpp; registry values for
+registry_value_fuzzer.cpp."""
 import os
 import struct
 
@@ -384,6 +385,46 @@ def settings_seeds():
     }
 
 
+REG_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ = 1, 3, 4, 7
+
+
+def reg_value(what, type_, data, name=None):
+    """One record of the registry harness: the value, its name when it takes one, type and data."""
+    out = bytes([what])
+    if name is not None:
+        units = name.encode('utf-16-le')
+        n = len(units) // 2
+        out += bytes([n]) if n < 255 else bytes([255]) + struct.pack('<H', n)
+        out += units
+    out += bytes([type_]) if type_ < 255 else bytes([255]) + struct.pack('<I', type_)
+    return out + struct.pack('<H', len(data)) + data
+
+
+def colour_set(background, text, static, high, low, style):
+    return struct.pack('<6I', background, text, static, high, low, style)
+
+
+def registry_seeds():
+    panel = b''.join(reg_value(i, REG_DWORD, struct.pack('<I', v)) for i, v in
+                     enumerate([1031, 0x504141, 0xB9B9B9, 0xEB786E, 0x005AFF, 0x00FF00, 9]))
+    sets = (reg_value(9, REG_BINARY, colour_set(0x594437, 0x6BB6FA, 0xB47800, 0xFF, 0xFF00, 0x19), 'Mine') +
+            reg_value(9, REG_BINARY, colour_set(0, 0xFFFFFF, 0x808080, 0xFF, 0xFF00, 0x08), 'Grey') +
+            reg_value(7, REG_BINARY, colour_set(0x101010, 0xE0E0E0, 0x8080FF, 0xFF, 0xFF00, 0x09)))
+    return {
+        'panel-values': panel,
+        'colour-sets': sets,
+        'wrong-types-and-sizes': (reg_value(1, REG_SZ, 'Blue'.encode('utf-16-le')) + reg_value(6, REG_BINARY, b'\x09') +
+                                  reg_value(0, REG_DWORD, b'\x07\x04\x00\x00\x00\x00') +
+                                  reg_value(9, REG_BINARY, bytes(25), 'Long') +
+                                  reg_value(9, REG_DWORD, bytes(24), 'Dword') +
+                                  reg_value(10, REG_MULTI_SZ, bytes(24)) + reg_value(7, 0x12345678, bytes(24))),
+        'long-names': (reg_value(9, REG_BINARY, bytes(24), 'n' * 259) + reg_value(9, REG_BINARY, bytes(24), 'm' * 260) +
+                       reg_value(8, REG_BINARY, bytes(24), 'x' * 300) + reg_value(9, REG_BINARY, bytes(24), '- Default -')),
+        'huge-and-deleted': (reg_value(2, REG_SZ, bytes(60000)) + reg_value(9, REG_BINARY, bytes(40000), 'Big') +
+                             bytes([12]) + reg_value(9, REG_BINARY, bytes(24), 'After')),
+    }
+
+
 def write(harness, seeds):
     folder = os.path.join(HERE, harness)
     os.makedirs(folder, exist_ok=True)
@@ -401,3 +442,4 @@ if __name__ == '__main__':
     write('dialog_template_fuzzer', dialog_seeds())
     write('language_file_fuzzer', language_seeds())
     write('settings_file_fuzzer', settings_seeds())
+    write('registry_value_fuzzer', registry_seeds())
