@@ -210,27 +210,25 @@ void CQVK7PageSettings::FillSpeakerList() {
         // The speaker setup goes to the 3D filter while it runs; its switch takes effect only at
         // the next start of Windows, so until then the filter that runs (or not) decides.
         m_bSensaura = IsFilterRunning();
-        if (!m_bSensaura && m_pPlaysound) {
+        if (!m_bSensaura && m_pPlaysound && Offers7_1()) {
             // Whether DirectSound takes 7.1: tried, then the configuration before the try is put
             // back exactly (with its geometry).
             DWORD before = 0;
             m_pPlaysound->GetSpeakerConfig(&before, FALSE);
-            if (m_pPlaysound->SetSpeakerConfig(QVK7DirectSoundValue(kRow7_1, FALSE), TRUE) != S_OK) failed = TRUE;
-            m_pPlaysound->SetSpeakerConfig(before, TRUE);
+            if (!SetDirectSound(QVK7DirectSoundValue(kRow7_1, FALSE), TRUE)) failed = TRUE;
+            SetDirectSound(before, TRUE);
         }
         row = CurrentRow(TRUE);
-        if (m_bSensaura && row == kRow7_1 && m_pPlaysound)
-            m_pPlaysound->SetSpeakerConfig(QVK7DirectSoundValue(kRow7_1, TRUE), TRUE);
+        if (m_bSensaura && row == kRow7_1) SetDirectSound(QVK7DirectSoundValue(kRow7_1, TRUE), TRUE);
     }
 
     m_cbSpeakers.ResetContent();
-    const BOOL offers7_1 = m_pSndHw && m_pSndHw->m_wSSID == 0x5A21 && !failed;
-    if (offers7_1) {
+    if (Offers7_1() && !failed) {
         const int index = m_cbSpeakers.AddString(PageString(IDS_QVK7_SPEAKERS_7_1));
         m_cbSpeakers.SetItemData(index, kRow7_1);
         if (row == kRow7_1) m_cbSpeakers.SetCurSel(index);
     } else if (row == kRow7_1) {
-        if (m_pPlaysound) m_pPlaysound->SetSpeakerConfig(QVK7DirectSoundValue(kRow5_1, FALSE), TRUE);
+        SetDirectSound(QVK7DirectSoundValue(kRow5_1, FALSE), TRUE);
         row = kRow5_1;
     }
     const UINT strings[] = {IDS_QVK7_SPEAKERS_5_1, IDS_QVK7_SPEAKERS_QUAD, IDS_QVK7_SPEAKERS_STEREO,
@@ -286,6 +284,15 @@ void CQVK7PageSettings::StopTests() {
     }
 }
 
+BOOL CQVK7PageSettings::Offers7_1() const { return m_pSndHw && m_pSndHw->m_wSSID == 0x5A21; }
+
+BOOL CQVK7PageSettings::SetDirectSound(DWORD dwValue, BOOL bRelease) {
+    if (!m_pPlaysound) return FALSE;
+    // Setting the configuration releases the player's buffers: the test sounds end with them.
+    if (m_pPlaysound->PlayCount() > 0) StopTests();
+    return m_pPlaysound->SetSpeakerConfig(dwValue, bRelease) == S_OK;
+}
+
 void CQVK7PageSettings::OnSpeakersChange() {
     const int sel = m_cbSpeakers.GetCurSel();
     if (sel < 0) return;
@@ -294,14 +301,14 @@ void CQVK7PageSettings::OnSpeakersChange() {
     // A change of the configuration releases the player's buffers, so every test sound ends.
     StopTests();
     if (m_bSensaura) {
-        if (m_pPlaysound) m_pPlaysound->SetSpeakerConfig(QVK7DirectSoundValue(row, TRUE), FALSE);
+        SetDirectSound(QVK7DirectSoundValue(row, TRUE), FALSE);
         if (CQVK7Sheet* sheet = Sheet()) {
             sheet->m_SpeakerChannel.SetConfiguration(g_QVK7SpeakerRows[row].lFilterConfig);
             sheet->m_SpeakerChannel.SetGeometry(g_QVK7SpeakerRows[row].lFilterGeometry);
         }
         if (m_pPlaysound) m_pPlaysound->ReleaseBuffers();
-    } else if (m_pPlaysound) {
-        m_pPlaysound->SetSpeakerConfig(QVK7DirectSoundValue(row, FALSE), TRUE);
+    } else {
+        SetDirectSound(QVK7DirectSoundValue(row, FALSE), TRUE);
     }
     FillSpeakerList();
     RefreshPage();

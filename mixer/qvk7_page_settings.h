@@ -114,6 +114,10 @@ private:
     BOOL IsFilterRunning() const;
     // Stops every test sound and releases their buttons.
     void StopTests();
+    // The edition with the 7.1 speaker set.
+    BOOL Offers7_1() const;
+    // Sets DirectSound's speaker configuration on the player, ending the test sounds first; TRUE on S_OK.
+    BOOL SetDirectSound(DWORD dwValue, BOOL bRelease);
     // The part of the restart that can fail; 0 when ExitWindowsEx took the request, else the
     // failing step's last error.
     DWORD RequestRestart();

@@ -401,6 +401,13 @@ TEST_F(SpeakerPageTest, TestButtonsPlayAndStopOnTheirSpeaker) {
         EXPECT_FALSE(player.IsPlaying(mask));
         EXPECT_EQ(player.PlayCount(), 0);
     }
+    // Reading the page again tries DirectSound's 7.1, which ends the test sounds: their buttons
+    // are released with them.
+    ClickOn(page->m_btnRearLeft);
+    ASSERT_EQ(player.PlayCount(), 1);
+    ClickOn(page->m_btnSensaura);
+    EXPECT_EQ(player.PlayCount(), 0);
+    EXPECT_EQ(page->m_btnRearLeft.GetCheck(), BST_UNCHECKED);
     // A speaker change ends the test sounds and releases their buttons.
     ClickOn(page->m_btnFrontLeft);
     ClickOn(page->m_btnBackRight);
