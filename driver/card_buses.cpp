@@ -16,19 +16,14 @@ constexpr ULONG kSerialHalfBit = 3;  // microseconds
 constexpr ULONG kLatchStep = 10;     // microseconds
 }  // namespace
 
-void CCardHardware::BusGpio(ULONG Value, ULONG Mask, BOOLEAN InSync) {
-    if (InSync) WriteGpioFromIsr(Value, Mask);
-    else WriteGpio(Value, Mask);
-}
-
 // --- Two-wire bus (lines 17 data-line driver enable, 18 data, 19 clock) ---
 
-void CCardHardware::TwSetDataDirection(BOOLEAN Drive, BOOLEAN InSync) {
+void CCardHardware::TwSetDataDirection(BOOLEAN Drive) {
     if (Drive) {
         WriteRegister(CARD_BANK_CONTROLLER, ctl::kGpioDirectionHigh, gpio::kDirectionDriving, 1);
-        BusGpio(gpio::Bit(gpio::kDataEnable), gpio::Bit(gpio::kDataEnable), InSync);
+        SetLine(gpio::kDataEnable, TRUE);
     } else {
-        BusGpio(0, gpio::Bit(gpio::kDataEnable), InSync);
+        SetLine(gpio::kDataEnable, FALSE);
         WriteRegister(CARD_BANK_CONTROLLER, ctl::kGpioDirectionHigh, gpio::kDirectionListening, 1);
     }
 }
@@ -38,9 +33,9 @@ BOOLEAN CCardHardware::TwReadData() {
     return (ReadRegister(CARD_BANK_CONTROLLER, ctl::kGpioDataHigh, 1) >> (gpio::kSerialData - 16)) & 1;
 }
 
-void CCardHardware::TwDriveData(BOOLEAN Bit, BOOLEAN InSync) {
-    TwSetDataDirection(TRUE, InSync);
-    BusGpio(Bit ? gpio::Bit(gpio::kSerialData) : 0, gpio::Bit(gpio::kSerialData), InSync);
+void CCardHardware::TwDriveData(BOOLEAN Bit) {
+    TwSetDataDirection(TRUE);
+    SetLine(gpio::kSerialData, Bit);
 }
 
 void CCardHardware::TwSetLines(BOOLEAN Data, BOOLEAN Clock, ULONG Delay) {
@@ -140,52 +135,37 @@ void CCardHardware::ReadRemoteByte() {
 
 // --- Serial write interfaces (chip select, data on line 18, clock on line 19) ---
 
-void CCardHardware::ShiftSerialFrame(int SelectLine, ULONG Word, ULONG Bits, BOOLEAN InSync) {
-    const ULONG clock = gpio::Bit(gpio::kSerialClock);
-    const ULONG data = gpio::Bit(gpio::kSerialData);
-    BusGpio(0, clock, InSync);
-    TwDriveData(0, InSync);
-    BusGpio(0, gpio::Bit(SelectLine), InSync);
+// One frame, most significant bit first. The caller holds the serial-bus lock and runs at
+// PASSIVE_LEVEL: each line change is one GPIO write under the interrupt-sync lock (the interrupt
+// routine drives line 13 through the same shadow), and the half-bit stalls run with no lock that
+// raises the IRQL, so a frame keeps no processor from its threads, DPCs or interrupts.
+void CCardHardware::ShiftSerialFrame(int SelectLine, ULONG Word, ULONG Bits) {
+    SetLine(gpio::kSerialClock, FALSE);
+    TwDriveData(0);
+    SetLine(SelectLine, FALSE);
     for (ULONG i = 0; i < Bits; ++i) {
-        BusGpio(0, clock, InSync);
+        SetLine(gpio::kSerialClock, FALSE);
         KeStallExecutionProcessor(kSerialHalfBit);
-        BusGpio((Word >> (Bits - 1 - i)) & 1 ? data : 0, data, InSync);
+        SetLine(gpio::kSerialData, (Word >> (Bits - 1 - i)) & 1);
         KeStallExecutionProcessor(kSerialHalfBit);
-        BusGpio(clock, clock, InSync);
+        SetLine(gpio::kSerialClock, TRUE);
     }
-    BusGpio(0, clock, InSync);
-    BusGpio(gpio::Bit(SelectLine), gpio::Bit(SelectLine), InSync);
+    SetLine(gpio::kSerialClock, FALSE);
+    SetLine(SelectLine, TRUE);
 }
-
-namespace {
-struct CodecWord {
-    CCardHardware* Hardware;
-    UCHAR Register;
-    USHORT Value;
-};
-}  // namespace
 
 void CCardHardware::CodecWrite(UCHAR Register, USHORT Value) {
-    CodecWord word{this, Register, Value};
+    const ULONG bits = (ULONG(Register) << 9) + Value;
     AcquireSerialBus();
-    RunSynchronized(CodecWriteSynchronized, &word);
+    ShiftSerialFrame(gpio::kDacSelect, bits & 0xFFFF, 16);
     ReleaseSerialBus();
-}
-
-NTSTATUS CCardHardware::CodecWriteSynchronized(IInterruptSync*, PVOID DynamicContext) {
-    const auto* word = static_cast<const CodecWord*>(DynamicContext);
-    const ULONG bits = (ULONG(word->Register) << 9) + word->Value;
-    word->Hardware->ShiftSerialFrame(gpio::kDacSelect, bits & 0xFFFF, 16, TRUE);
-    return STATUS_SUCCESS;
 }
 
 void CCardHardware::ReceiverWrite(UCHAR Register, UCHAR Value, BOOLEAN ShortWord) {
     const ULONG word = dev::kReceiverCommand << 16 | ULONG(Register) << 8 | Value;
     AcquireSerialBus();
-    Lock();
     // A short word leaves the command byte out.
-    ShiftSerialFrame(gpio::kReceiverSelect, ShortWord ? word & 0xFFFF : word, ShortWord ? 16 : 24, FALSE);
-    Unlock();
+    ShiftSerialFrame(gpio::kReceiverSelect, ShortWord ? word & 0xFFFF : word, ShortWord ? 16 : 24);
     ReleaseSerialBus();
 }
 
@@ -200,8 +180,9 @@ void CCardHardware::Ac97Write(UCHAR Register, USHORT Value) {
         step(gpio::Bit(line), gpio::Bit(line));
         step(0, gpio::Bit(line));
     };
+    // The latches hang on lines that only bus frames drive: the serial-bus lock keeps the steps
+    // together, at PASSIVE_LEVEL through the 10 us stalls.
     AcquireSerialBus();
-    Lock();
     step(0, gpio::kAc97LatchLines);
     step(Register, gpio::kAc97DataLines);
     latch(gpio::kAc97LatchRegister);
@@ -211,7 +192,6 @@ void CCardHardware::Ac97Write(UCHAR Register, USHORT Value) {
     latch(gpio::kAc97LatchHigh);
     step(gpio::Bit(gpio::kAc97Strobe), gpio::Bit(gpio::kAc97Strobe));
     WriteGpio(0, gpio::Bit(gpio::kAc97Strobe));
-    Unlock();
     ReleaseSerialBus();
 }
 

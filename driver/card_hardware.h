@@ -5,14 +5,15 @@
 // control state (levels, sources, rates) that the adapter saves to the registry.
 //
 // Locking, outermost first:
-//   the adapter's Lock/Unlock (a spin lock): multi-register steps that must not interleave (DMA
-//     start and stop, locked read-modify-writes, the AC'97 latch and receiver writes);
 //   the serial-bus lock (a mutex of this object, taken at PASSIVE_LEVEL): one whole two-wire
 //     transaction, codec frame, receiver frame or AC'97 latch write, so that frames on the shared
 //     lines never interleave; a bit-banged transaction of several milliseconds keeps no processor
 //     at DISPATCH_LEVEL;
-//   the interrupt-sync lock: each GPIO shadow update with its two port writes, and the whole codec
-//     frame, so that the interrupt routine (which drives line 13) never splits them.
+//   the adapter's Lock/Unlock (a spin lock): multi-register steps that must not interleave (DMA
+//     start and stop, locked read-modify-writes), each a few register accesses long;
+//   the interrupt-sync lock: each GPIO shadow update with its two port writes, so that the
+//     interrupt routine (which drives line 13) never splits one. No bus frame holds it (or the
+//     adapter's lock) across its stalls: no one else drives its lines while it runs.
 // Nothing here but WriteGpioFromIsr may run inside the interrupt routine.
 #pragma once
 
@@ -110,9 +111,9 @@ public:
     void UpdateIoExpander();
     // One byte from the remote-command controller into m_bRemoteCmd, then line 13 high again.
     void ReadRemoteByte();
-    // A DAC/ADC codec register write, run through the interrupt-sync object.
+    // Serial frames to the DAC/ADC codec and the S/PDIF receiver and the AC'97 latch write, each
+    // whole under the serial-bus lock at PASSIVE_LEVEL.
     void CodecWrite(UCHAR Register, USHORT Value);
-    static NTSTATUS CodecWriteSynchronized(IInterruptSync* InterruptSync, PVOID DynamicContext);
     void ReceiverWrite(UCHAR Register, UCHAR Value, BOOLEAN ShortWord);
     void Ac97Write(UCHAR Register, USHORT Value);
     // One EEPROM byte; 0xFF when the port stays busy.
@@ -243,19 +244,17 @@ private:
     void SetLine(int Line, BOOLEAN High) { WriteGpio(High ? 1u << Line : 0, 1u << Line); }
     void PulseResetLine(int Line);
 
-    // Bus steps; the caller holds the serial-bus lock. InSync: the caller also holds the
-    // interrupt-sync lock, so GPIO writes take the ISR path.
-    void BusGpio(ULONG Value, ULONG Mask, BOOLEAN InSync);
-    void TwSetDataDirection(BOOLEAN Drive, BOOLEAN InSync = FALSE);
+    // Bus steps; the caller holds the serial-bus lock.
+    void TwSetDataDirection(BOOLEAN Drive);
     BOOLEAN TwReadData();
-    void TwDriveData(BOOLEAN Bit, BOOLEAN InSync = FALSE);
+    void TwDriveData(BOOLEAN Bit);
     void TwSetLines(BOOLEAN Data, BOOLEAN Clock, ULONG Delay);
     void TwStart(ULONG Delay);
     void TwStop(ULONG Delay);
     BOOLEAN TwSendByte(UCHAR Byte, ULONG Delay, BOOLEAN LastData);
     UCHAR TwReceiveByte(BOOLEAN Nack, ULONG Delay);
     BOOLEAN TwWriteLocked(UCHAR Address, const UCHAR* Data, ULONG Count, ULONG Delay);
-    void ShiftSerialFrame(int SelectLine, ULONG Word, ULONG Bits, BOOLEAN InSync);
+    void ShiftSerialFrame(int SelectLine, ULONG Word, ULONG Bits);
     BOOLEAN WaitEepromIdle();
     void AcquireSerialBus() { KeWaitForSingleObject(&m_SerialBusLock, Executive, KernelMode, FALSE, nullptr); }
     void ReleaseSerialBus() { KeReleaseMutex(&m_SerialBusLock, FALSE); }

@@ -8,7 +8,22 @@ IAdapterCore* LowestNumberedCard() {
         if (card) return card;
     return nullptr;
 }
+
+// Table lock held.
+void UpdateFirstCard() {
+    IAdapterCore* first = LowestNumberedCard();
+    if (first == g_Driver.FirstCard) return;
+    LockAsio();
+    g_Driver.FirstCard = first;
+    UnlockAsio();
+}
 }  // namespace
+
+void InitCardTable() {
+    KeInitializeMutex(&g_Driver.CardTableLock, 0);
+    KeInitializeMutex(&g_Driver.AsioLock, 0);
+    KeInitializeEvent(&g_Driver.UseEnded, SynchronizationEvent, FALSE);
+}
 
 bool EnterCard(IAdapterCore* adapter) {
     LockCardTable();
@@ -17,7 +32,7 @@ bool EnterCard(IAdapterCore* adapter) {
     if (entered) {
         g_Driver.Cards[g_Driver.NumbersGiven++] = adapter;
         ++g_Driver.CardCount;
-        if (!g_Driver.FirstCard) g_Driver.FirstCard = LowestNumberedCard();
+        if (!g_Driver.FirstCard) UpdateFirstCard();
     }
     UnlockCardTable();
     return entered;
@@ -37,7 +52,7 @@ void RemoveCard(IAdapterCore* adapter) {
         }
         break;
     }
-    if (g_Driver.FirstCard == adapter) g_Driver.FirstCard = LowestNumberedCard();
+    if (g_Driver.FirstCard == adapter) UpdateFirstCard();
     UnlockCardTable();
 }
 
@@ -46,6 +61,10 @@ void LockCardTable() {
 }
 
 void UnlockCardTable() { KeReleaseMutex(&g_Driver.CardTableLock, FALSE); }
+
+void LockAsio() { KeWaitForSingleObject(&g_Driver.AsioLock, Executive, KernelMode, FALSE, nullptr); }
+
+void UnlockAsio() { KeReleaseMutex(&g_Driver.AsioLock, FALSE); }
 
 IAdapterCore* CardFromNumber(ULONG number) {
     if (number == 0 || number > ICEAPI_MAX_CARDS) return nullptr;

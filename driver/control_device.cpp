@@ -334,6 +334,7 @@ NTSTATUS RunAsioOperation(ULONG code, CAsioEngine* engine, PFILE_OBJECT file, UL
     }
 }
 
+// The ASIO lock held.
 CAsioEngine* FirstEngine() { return g_Driver.FirstCard ? g_Driver.FirstCard->GetAsioEngine() : nullptr; }
 
 // An engine refusal travels in the reply word of a successful request, so that every client sees
@@ -343,10 +344,10 @@ NTSTATUS AsioRequest(const AsioRow& row, PIRP irp, PFILE_OBJECT file, ULONG inLe
         return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
     auto* request = static_cast<ICEAPI_REQUEST*>(irp->AssociatedIrp.SystemBuffer);
     const ULONG value = row.readsValue ? request->Value : 0;
-    LockCardTable();
+    LockAsio();
     CAsioEngine* engine = FirstEngine();
     if (!engine) {
-        UnlockCardTable();
+        UnlockAsio();
         return Complete(irp, STATUS_NO_SUCH_DEVICE, 0);
     }
     ULONG reply = 0;
@@ -356,7 +357,7 @@ NTSTATUS AsioRequest(const AsioRow& row, PIRP irp, PFILE_OBJECT file, ULONG inLe
     } else if (!NT_SUCCESS(RunAsioOperation(row.code, engine, file, value, &reply))) {
         reply = row.refusal;
     }
-    UnlockCardTable();
+    UnlockAsio();
     std::memcpy(irp->AssociatedIrp.SystemBuffer, &reply, sizeof reply);
     return Complete(irp, STATUS_SUCCESS, sizeof reply);
 }
@@ -371,19 +372,19 @@ NTSTATUS GetLatencyList(PIRP irp, ULONG outLength) {
 NTSTATUS SetLatency(PIRP irp, ULONG inLength) {
     if (inLength < kRequestBytes) return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
     const ULONG frames = static_cast<ICEAPI_REQUEST*>(irp->AssociatedIrp.SystemBuffer)->Value;
-    LockCardTable();
+    LockAsio();
     CAsioEngine* engine = FirstEngine();
     NTSTATUS status = engine ? engine->SetAsioBufferSize(frames) : STATUS_NO_SUCH_DEVICE;
     if (NT_SUCCESS(status)) g_Driver.FirstCard->SetSettingsDirty();
-    UnlockCardTable();
+    UnlockAsio();
     return Complete(irp, status, 0);
 }
 
 NTSTATUS WaitBufferSwitch(PIRP irp) {
-    LockCardTable();
+    LockAsio();
     CAsioEngine* engine = FirstEngine();
     NTSTATUS status = engine ? engine->WaitBufferSwitch(irp) : Complete(irp, STATUS_NO_SUCH_DEVICE, 0);
-    UnlockCardTable();
+    UnlockAsio();
     return status;
 }
 
@@ -391,15 +392,15 @@ NTSTATUS WaitBufferSwitch(PIRP irp) {
 // length 16 * bs. The whole block is probed and the copies run inside the exception macros.
 NTSTATUS ExchangeBuffers(PIRP irp, PIO_STACK_LOCATION stack, PFILE_OBJECT file) {
     const auto& p = stack->Parameters.DeviceIoControl;
-    LockCardTable();
+    LockAsio();
     CAsioEngine* engine = FirstEngine();
     if (!engine || !engine->IsAcquiredBy(file)) {
-        UnlockCardTable();
+        UnlockAsio();
         return Complete(irp, engine ? STATUS_SUCCESS : STATUS_NO_SUCH_DEVICE, 0);
     }
     const ULONG bs = engine->GetBlockSize();
     if (bs == 0 || p.InputBufferLength != 16 * bs) {
-        UnlockCardTable();
+        UnlockAsio();
         return Complete(irp, STATUS_INVALID_PARAMETER, 0);
     }
     auto* block = static_cast<PUCHAR>(p.Type3InputBuffer);
@@ -410,7 +411,7 @@ NTSTATUS ExchangeBuffers(PIRP irp, PIO_STACK_LOCATION stack, PFILE_OBJECT file) 
     } __except (EXCEPTION_EXECUTE_HANDLER) {
         status = GetExceptionCode();
     }
-    UnlockCardTable();
+    UnlockAsio();
     return Complete(irp, status, 0);
 }
 
@@ -439,12 +440,12 @@ void CleanupControlHandle(PFILE_OBJECT file) {
         held->IoStatus.Information = 0;
         IoCompleteRequest(held, kRemoteWaitBoost);
     }
-    LockCardTable();
+    LockAsio();
     if (CAsioEngine* engine = FirstEngine()) {
         engine->CancelWaitOf(file);
         engine->ReleaseIfOwnedBy(file);
     }
-    UnlockCardTable();
+    UnlockAsio();
 }
 
 NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT device, PIRP irp) {

@@ -50,8 +50,7 @@ extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryP
     if (!g_Factories.CreateAdapter) UseDriverFactories();
     NTSTATUS status = PcInitializeAdapterDriver(driver, registryPath, AddDevice);
     if (!NT_SUCCESS(status)) return status;
-    KeInitializeMutex(&g_Driver.CardTableLock, 0);
-    KeInitializeEvent(&g_Driver.UseEnded, SynchronizationEvent, FALSE);
+    InitCardTable();
     g_Driver.SavedDeviceControl = driver->MajorFunction[IRP_MJ_DEVICE_CONTROL];
     driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = DispatchDeviceControl;
     g_Driver.SavedPnp = driver->MajorFunction[IRP_MJ_PNP];
@@ -84,7 +83,9 @@ void DriverUnload(PDRIVER_OBJECT) {
     for (auto& card : g_Driver.Cards) card = nullptr;
     g_Driver.CardCount = 0;
     g_Driver.NumbersGiven = 0;
+    LockAsio();
     g_Driver.FirstCard = nullptr;
+    UnlockAsio();
     UnlockCardTable();
     UNICODE_STRING link;
     RtlInitUnicodeString(&link, ICEAPI_LINK_NAME);

@@ -3,9 +3,11 @@
 // output and input checked bit for bit at the card, the refusals of an engine the program does not
 // hold, the exchange's checks, stopping and dropping a running engine, and a program that dies.
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "asio_session_fixture.h"
+#include "card_table.h"
 
 namespace asiotest {
 namespace {
@@ -119,6 +121,41 @@ INSTANTIATE_TEST_SUITE_P(BlockSizesAndChannels, KernelAsioSessionCaseTest,
                                          SessionCase{256, {0, 1}, {0}, 250},
                                          SessionCase{336, {2, 5, 7}, {1}, 200},
                                          SessionCase{512, {0, 1, 2, 3, 4, 5, 6, 7}, {}, 120}));
+
+// A control request that has found its card in the table and then lost its processor (to the poll
+// thread saving settings, say) keeps the table for many periods: the session's waits, exchanges and
+// other requests, which reach the first card's engine under a lock of their own, lose no period to
+// it. A control request that runs on a card no longer holds the table at all.
+DWORD WINAPI HoldTheCardTable(LPVOID stop) {
+    while (!*static_cast<std::atomic<bool>*>(stop)) {
+        LockCardTable();
+        Sleep(30);
+        UnlockCardTable();
+    }
+    return 0;
+}
+
+TEST_F(KernelAsioSessionTest, TheSessionLosesNoPeriodWhileAControlRequestHoldsTheCardTable) {
+    constexpr ULONG kBs = 192, kPeriods = 250;
+    AsioSessionClient client;
+    OpenSession(client, kBs, kAllOutputs, {0, 1});
+    std::atomic<bool> stop{false};
+    HANDLE holder = CreateThread(nullptr, 0, HoldTheCardTable, &stop, 0, nullptr);
+    ASSERT_NE(holder, nullptr);
+    SleepMs(5);
+    StartSession(client);
+    client.WaitForSwitches(kPeriods);
+    ASSERT_EQ(client.Stop(), 0u);
+    stop = true;
+    WaitForSingleObject(holder, INFINITE);
+    CloseHandle(holder);
+
+    EXPECT_EQ(client.Switches(), kPeriods);
+    EXPECT_EQ(client.WaitsCompletedAtOnce(), 0u);
+    ExpectOutputsCarryTheStream(kBs, kAllOutputs, kPeriods);
+    ExpectInputsCarryTheRecording(client, {0, 1});
+    EXPECT_EQ(client.Send(ICEAPI_ASIO_RELEASE), 0u);
+}
 
 TEST_F(KernelAsioSessionTest, AProgramThatDoesNotHoldTheEngineIsRefusedInTheReplyWord) {
     const struct {

@@ -1,5 +1,7 @@
 // The control device's requests: every code's size rule and Information, the reply bytes of the
 // card controls, the ASIO engine's replies and ownership, and the held requests.
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "adapter.h"
@@ -239,25 +241,77 @@ TEST_F(ControlDeviceTest, BackToTheInternalClockTheCardRunsAtTheReportedRate) {
     CloseHandle(h);
 }
 
-// The control path keeps no processor at DISPATCH_LEVEL or above for long: the requests that run
-// the bit-banged buses (line-input and digital-input sources, levels, the AC'97 write) leave the
-// driver's longest stretch, ISR and DPC under 500 us of machine time.
+// Every stretch at DISPATCH_LEVEL or above, ISR and DPC that ends while it lives, of any module.
+class StretchWatch {
+public:
+    StretchWatch() {
+        pf::SetExecutionObserver([this](pf::ExecutionKind kind, const std::string& driver, LONGLONG ticks) {
+            std::lock_guard lk(lock_);
+            if (kind == pf::ExecutionKind::Elevated) ++stretches_[driver];
+            if (ticks > longest_) longest_ = ticks, longestBy_ = driver;
+        });
+    }
+    ~StretchWatch() { pf::SetExecutionObserver(nullptr); }
+    // The longest since the last call, with its module, and starts over.
+    std::pair<LONGLONG, std::string> TakeLongest() {
+        std::lock_guard lk(lock_);
+        auto longest = std::make_pair(longest_, longestBy_);
+        longest_ = 0;
+        longestBy_.clear();
+        return longest;
+    }
+    unsigned Stretches(const std::string& driver) {
+        std::lock_guard lk(lock_);
+        return stretches_[driver];
+    }
+
+private:
+    std::mutex lock_;
+    LONGLONG longest_ = 0;
+    std::string longestBy_;
+    std::map<std::string, unsigned> stretches_;
+};
+
+// The control path holds no spin lock and raises no IRQL for longer than its register accesses:
+// the requests that run the bit-banged buses (a line-input source set is two I/O-expander updates
+// and a codec frame, a digital-input source set a receiver frame, a master level eight codec
+// frames, the AC'97 write a latch sequence with 10 us steps) shift their bits at PASSIVE_LEVEL,
+// so no stretch of any module outlasts a single half-bit stall while they run. The driver's
+// figures, as the layer reports them, stay under 500 us of machine time.
 TEST_F(ControlDeviceTest, ControlRequestsKeepTheDriverBelowDispatchLevelButBriefly) {
     HANDLE h = Open();
     pf::ResetExecutionTimes();
-    BOOL ok;
-    for (ULONG source = 0; source < 4; ++source) {
-        CardRequest(h, ICEAPI_LINEINSOURCE, 1, 1, 0, source, &ok);
+    StretchWatch watch;
+    struct Set {
+        ULONG code;
+        ULONG selector;
+        ULONG value;
+    };
+    const Set sets[] = {
+        {ICEAPI_LINEINSOURCE, 0, 0}, {ICEAPI_LINEINSOURCE, 0, 1}, {ICEAPI_LINEINSOURCE, 0, 2},
+        {ICEAPI_LINEINSOURCE, 0, 3}, {ICEAPI_DIGINSOURCE, 0, 2},  {ICEAPI_DIGINSOURCE, 0, 0},
+        {ICEAPI_OUTVOLUME, 0x40003, 90}, {ICEAPI_OUTMUTE, 0x40003, 1}, {ICEAPI_OUTVOLUME, 0x50003, 20},
+        {ICEAPI_FRONTJACK, 0, 1},   {ICEAPI_SPDIFSOURCE, 0, 1},  {ICEAPI_OUT0SOURCE, 0, 2},
+        {ICEAPI_SAMPLERATE, 0, 96000},
+    };
+    constexpr LONGLONG kHalfBit = 30;  // 3 us, in 100 ns units
+    for (const Set& set : sets) {
+        SCOPED_TRACE(testing::Message() << std::hex << set.code << " " << set.selector << std::dec << " " << set.value);
+        BOOL ok;
+        CardRequest(h, set.code, 1, 1, set.selector, set.value, &ok);
         EXPECT_TRUE(ok);
+        const auto [ticks, by] = watch.TakeLongest();
+        EXPECT_LT(ticks, kHalfBit) << "in " << by;
     }
-    for (ULONG source : {2u, 0u}) CardRequest(h, ICEAPI_DIGINSOURCE, 1, 1, 0, source, &ok);
-    CardRequest(h, ICEAPI_OUTVOLUME, 1, 1, 0x40003, 90, &ok);
-    CardRequest(h, ICEAPI_FRONTJACK, 1, 1, 0, 1, &ok);
+    EXPECT_EQ(machine.CardModel(0).SampleRate(), 96000u);
     ULONG word = (0x10u << 16) | 0x0404;
     Send(h, ICEAPI_AC97WRITE, &word, sizeof word, nullptr, 0);
+    EXPECT_EQ(machine.CardModel(0).Ac97().Register(0x10), 0x0404u);
+    EXPECT_LT(watch.TakeLongest().first, kHalfBit) << "the AC'97 write";
     Sleep(300);  // a poll-thread turn with its save
-    const pf::DriverExecutionTimes driver = pf::ExecutionTimesOf(pf::DriverOfCode(reinterpret_cast<const void*>(&DispatchDeviceControl)));
-    EXPECT_GT(driver.longestElevated, 0) << "the driver's own spin locks were measured";
+    const std::string self = pf::DriverOfCode(reinterpret_cast<const void*>(&DispatchDeviceControl));
+    EXPECT_GT(watch.Stretches(self), 0u) << "the driver's own spin locks were measured";
+    const pf::DriverExecutionTimes driver = pf::ExecutionTimesOf(self);
     EXPECT_LT(driver.longestElevated, 5000) << "100 ns units";
     EXPECT_LT(driver.longestIsr, 5000);
     EXPECT_LT(driver.longestDpc, 5000);

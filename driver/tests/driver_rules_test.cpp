@@ -8,8 +8,8 @@ namespace drivertest {
 namespace {
 
 TEST(CardTableTest, AFifthCardGetsNoSlotAndNothingIsWrittenPastTheTable) {
-    pf::Machine machine({});  // the table lock is a kernel mutex: a machine must run
-    KeInitializeMutex(&g_Driver.CardTableLock, 0);
+    pf::Machine machine({});  // the table's locks are kernel mutexes: a machine must run
+    InitCardTable();
     auto* fake = reinterpret_cast<IAdapterCore*>(std::uintptr_t(0x1000));
     for (ULONG i = 0; i < ICEAPI_MAX_CARDS; ++i) EXPECT_TRUE(EnterCard(fake + i));
     EXPECT_FALSE(EnterCard(fake + 4));

@@ -2,6 +2,7 @@
 // port bus, and well-formed traffic while a dispatch-level reader and the interrupt routine share
 // the lines with passive-level writers.
 #include <cstring>
+#include <functional>
 
 #include "hardware_fixture.h"
 #include "pf/port_space.h"
@@ -123,19 +124,39 @@ TEST_F(HardwareBusTest, ReadRemoteByteKeepsTheCommandAndReenablesTheEventLine) {
     EXPECT_FALSE(rig.card.LineHigh(14));  // nothing more waits
 }
 
-TEST_F(HardwareBusTest, SerialWritesAreWholeFramesUnderTheirLocks) {
+// Each serial frame is whole on the lines, yet holds neither the adapter's spin lock nor the
+// interrupt-sync lock across its stalls: every synchronized call is one GPIO write, so the
+// interrupt routine and every thread of the processor wait at most one register access for it.
+TEST_F(HardwareBusTest, SerialWritesAreWholeFramesThatHoldNoSpinLockAcrossTheirStalls) {
     rig.Start();
-    rig.ClearLogs();
-    const ULONG calls = rig.adapter.sync.calls, locks = rig.adapter.locks;
-    rig.hw->CodecWrite(27, 0x155);
-    EXPECT_EQ(rig.adapter.sync.calls, calls + 1);  // the whole frame in one synchronized call
-    rig.hw->ReceiverWrite(6, 0xA5, FALSE);
-    rig.hw->Ac97Write(0x16, 0x1F1F);
-    EXPECT_EQ(rig.adapter.locks, locks + 2);
-    rig.ExpectBusesWellFormed();
-    EXPECT_EQ(rig.CodecWrites(), (std::vector<std::pair<unsigned, unsigned>>{{27, 0x155}}));
-    EXPECT_EQ(rig.card.Receiver().Writes(), (std::vector<pf::card::SpdifReceiver::RegisterWrite>{{6, 0xA5}}));
-    EXPECT_EQ(rig.card.Ac97().Writes(), (std::vector<pf::card::Ac97Codec::RegisterWrite>{{0x16, 0x1F1F}}));
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::function<bool()> arrived;
+    };
+    const Case cases[] = {
+        {"codec", [&] { rig.hw->CodecWrite(27, 0x155); },
+         [&] { return rig.CodecWrites() == std::vector<std::pair<unsigned, unsigned>>{{27, 0x155}}; }},
+        {"receiver", [&] { rig.hw->ReceiverWrite(6, 0xA5, FALSE); },
+         [&] { return rig.card.Receiver().Writes() == std::vector<pf::card::SpdifReceiver::RegisterWrite>{{6, 0xA5}}; }},
+        {"AC'97 latch", [&] { rig.hw->Ac97Write(0x16, 0x1F1F); },
+         [&] { return rig.card.Ac97().Writes() == std::vector<pf::card::Ac97Codec::RegisterWrite>{{0x16, 0x1F1F}}; }},
+        {"I/O expander", [&] { rig.hw->UpdateIoExpander(); },
+         [&] { return rig.card.Expander().Writes().size() == 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.ClearLogs();
+        const ULONG calls = rig.adapter.sync.calls, locks = rig.adapter.locks;
+        c.write();
+        ULONG gpioWrites = 0;
+        for (const PortAccess& a : Writes()) gpioWrites += a.bank == Bank::Controller && a.offset == 0x14;
+        EXPECT_GT(gpioWrites, 8u);
+        EXPECT_EQ(rig.adapter.sync.calls - calls, gpioWrites);
+        EXPECT_EQ(rig.adapter.locks, locks);
+        rig.ExpectBusesWellFormed();
+        EXPECT_TRUE(c.arrived());
+    }
 }
 
 // --- Sharing the lines ---
