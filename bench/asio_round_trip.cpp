@@ -5,8 +5,10 @@
 //   asio_round_trip --long          real-time clock: one 60 s session at 192 frames and 96 kHz
 //   asio_round_trip --control-load [--seconds S]
 //                                   real-time clock: one session at 192 frames and 48 kHz (default
-//                                   5 s) while a thread of a program sets the card's output levels
-//                                   and mutes through the control device as fast as it can
+//                                   5 s) while a thread of a program sets the card's master level
+//                                   and mute, line-input and digital-input sources through the
+//                                   control device as fast as it can; the card driver's longest
+//                                   stretch at DISPATCH_LEVEL or above, ISR and DPC meanwhile
 //   asio_round_trip --virtual [--seconds S]
 //                                   virtual clock: 8 channels at 48 kHz and 256 frames for S
 //                                   simulated seconds (default 20) on one core, simulated seconds per
@@ -35,6 +37,7 @@
 #include "card/card.h"
 #include "ice_api.h"
 #include "pf/asio_install.h"
+#include "pf/execution_times.h"
 #include "pf/host_cpu_keeper.h"
 #include "pf/host_priority.h"
 #include "pf/machine.h"
@@ -279,8 +282,11 @@ int RunTable(const std::vector<long>& onlySizes, const std::vector<double>& rate
     return failed ? 1 : 0;
 }
 
-// A program's thread that sets the first card's master and front levels and mutes, one request
-// after another, until told to stop; counts what it sent.
+// A program's thread that sets the first card's controls, one request after another, until told to
+// stop; counts what it sent. The controls are the mixer's whose sets run the longest bus traffic:
+// the master level and mute (eight codec frames each), the line-input source (two I/O-expander
+// updates on the two-wire bus and a codec frame, some 10 ms) and the digital-input source (a
+// receiver frame).
 struct ControlLoad {
     std::atomic<bool> stop{false};
     std::atomic<long long> requests{0};
@@ -291,17 +297,21 @@ struct ControlLoad {
         HANDLE device = CreateFileA(ICEAPI_USER_NAME, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
         if (device == INVALID_HANDLE_VALUE) return 1;
-        const ULONG selectors[] = {0x40001, 0x40002, 0x00001, 0x00002};  // master and front, left and right
+        const struct {
+            ULONG code, selector, values;
+        } controls[] = {{ICEAPI_OUTVOLUME, 0x40003, 64},
+                        {ICEAPI_OUTMUTE, 0x40003, 2},
+                        {ICEAPI_LINEINSOURCE, 0, 4},
+                        {ICEAPI_DIGINSOURCE, 0, 3}};
         for (ULONG n = 0; !load.stop; ++n) {
+            const auto& c = controls[n % 4];
             ICEAPI_REQUEST request{};
             request.CardNumber = 1;
             request.SetFlag = 1;
-            request.Selector = selectors[n % 4];
-            const bool mute = (n / 4) % 2 == 1;
-            request.Value = mute ? (n / 8) % 2 : 127 - n % 64;  // a level, or the mute on and off
+            request.Selector = c.selector;
+            request.Value = c.code == ICEAPI_OUTVOLUME ? 127 - (n / 4) % c.values : (n / 4) % c.values;
             DWORD bytes = 0;
-            if (!DeviceIoControl(device, mute ? ICEAPI_OUTMUTE : ICEAPI_OUTVOLUME, &request, sizeof request, &request,
-                                 sizeof request, &bytes, nullptr))
+            if (!DeviceIoControl(device, c.code, &request, sizeof request, &request, sizeof request, &bytes, nullptr))
                 ++load.refused;
             ++load.requests;
         }
@@ -310,27 +320,45 @@ struct ControlLoad {
     }
 };
 
-int RunControlLoad(double seconds) {
-    pf::Machine machine(OneCard(pf::ClockMode::RealTime));
-    if (!Boot(machine)) return 1;
-    ControlLoad load;
-    HANDLE thread = CreateThread(nullptr, 0, ControlLoad::Run, &load, 0, nullptr);
+// One session at 192 frames and 48 kHz on a booted machine, with or without the control load.
+AsioSessionReport ControlLoadSession(pf::Machine& machine, double seconds, ControlLoad* load) {
+    HANDLE thread = load ? CreateThread(nullptr, 0, ControlLoad::Run, load, 0, nullptr) : nullptr;
     AsioSessionOptions options;
     options.bufferSize = 192;
     options.sampleRate = 48000;
     options.seconds = seconds;
     const AsioSessionReport r = RunAsioSession(machine, options);
-    load.stop = true;
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    std::printf("Real-time clock, %.1f s at 192 frames and 48 kHz while a program's thread sets output levels and "
-                "mutes as fast as it can\n",
+    if (thread) {
+        load->stop = true;
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    return r;
+}
+
+int RunControlLoad(double seconds) {
+    pf::Machine machine(OneCard(pf::ClockMode::RealTime));
+    if (!Boot(machine)) return 1;
+    std::printf("Real-time clock, %.1f s at 192 frames and 48 kHz: alone, then while a program's thread sets the "
+                "master level and mute, the line-input and the digital-input source as fast as it can\n",
                 seconds);
+    PrintSpinFloor(192.0 / 48000, std::min(seconds, 5.0));
     PrintHeader();
+    // The same session without the load first: what the host alone costs it.
+    PrintRow(ControlLoadSession(machine, seconds, nullptr));
+    pf::ResetExecutionTimes();  // the loaded session's figures, not the boot's
+    ControlLoad load;
+    const AsioSessionReport r = ControlLoadSession(machine, seconds, &load);
     PrintRow(r);
     const double sets = double(load.requests.load());
-    std::printf("Control requests during the session: %.0f (%.0f per second, %lld refused)\n", sets,
+    std::printf("Control requests during the loaded session: %.0f (%.0f per second, %lld refused)\n", sets,
                 r.wallSeconds > 0 ? sets / r.wallSeconds : 0.0, load.refused.load());
+    // The longest the card's driver kept the machine's processor from its threads meanwhile, in the
+    // layer's measure (machine time: here the host's clock, host preemptions included).
+    const pf::DriverExecutionTimes driver = pf::ExecutionTimesOf("QV1724ht");
+    std::printf("The card driver's longest stretch at DISPATCH_LEVEL or above %.0f us, ISR %.0f us, DPC %.0f us "
+                "(aim: under 500 us)\n",
+                double(driver.longestElevated) / 10, double(driver.longestIsr) / 10, double(driver.longestDpc) / 10);
     machine.Stop();
     const bool heldUp = r.periods < static_cast<long long>(seconds * 48000 / 192 * 0.9);
     if (heldUp) std::printf("The session fell behind: %lld periods in %.1f s\n", r.periods, seconds);
