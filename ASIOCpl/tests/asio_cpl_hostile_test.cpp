@@ -59,17 +59,6 @@ void ClickCentre(HWND control) {
     pf::user::InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, VK_LBUTTON);
 }
 
-struct Barrage {
-    std::vector<HWND> windows;
-    std::vector<UINT> ids;
-    int timedOut = 0;
-    static DWORD WINAPI Run(LPVOID self) {
-        auto& b = *static_cast<Barrage*>(self);
-        b.timedOut = testsupport::SendHostileMessages(b.windows, b.ids, false);
-        return 0;
-    }
-};
-
 TEST(AsioCplHostileTest, MessagesAnyProgramCanSendLeaveThePanelWorking) {
     pf::MachineOptions options;
     options.cards.push_back(pf::CardOptions{});
@@ -88,24 +77,13 @@ TEST(AsioCplHostileTest, MessagesAnyProgramCanSendLeaveThePanelWorking) {
 
     // Every window of the panel (the dialog, its controls, the list's drop-down), every control id
     // but those that end the dialog by design.
-    Barrage first{testsupport::WindowsOfProcess(pid), {}, 0};
-    ASSERT_GE(first.windows.size(), 6u);
-    first.ids = testsupport::Without(testsupport::ControlIdsOf(first.windows), {IDOK, IDCANCEL});
-    first.ids.push_back(0xFFFF);
-    ASSERT_GE(first.ids.size(), 4u);
-    Barrage second = first;
-    std::reverse(second.windows.begin(), second.windows.end());
-
-    // One thread sends while the test's own posts and then sends.
-    HANDLE other = CreateThread(nullptr, 0, Barrage::Run, &second, 0, nullptr);
-    ASSERT_NE(other, nullptr);
-    testsupport::SendHostileMessages(first.windows, first.ids, true);
-    Barrage::Run(&first);
-    ASSERT_EQ(WaitForSingleObject(other, INFINITE), WAIT_OBJECT_0);
-    CloseHandle(other);
+    const std::vector<HWND> windows = testsupport::WindowsOfProcess(pid);
+    ASSERT_GE(windows.size(), 6u);
+    std::vector<UINT> ids = testsupport::Without(testsupport::ControlIdsOf(windows), {IDOK, IDCANCEL});
+    ids.push_back(0xFFFF);
+    ASSERT_GE(ids.size(), 4u);
+    EXPECT_EQ(testsupport::SendFromTwoThreads(windows, ids), 0) << "sends that timed out";
     ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
-    EXPECT_EQ(first.timedOut, 0);
-    EXPECT_EQ(second.timedOut, 0);
 
     // Still running, still the panel a person uses.
     ASSERT_EQ(WaitForSingleObject(process, 0), DWORD(WAIT_TIMEOUT));

@@ -35,17 +35,6 @@ void ClickCentre(HWND window) {
     pf::user::InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, VK_LBUTTON);
 }
 
-struct Barrage {
-    std::vector<HWND> windows;
-    std::vector<UINT> ids;
-    int timedOut = 0;
-    static DWORD WINAPI Run(LPVOID self) {
-        auto& b = *static_cast<Barrage*>(self);
-        b.timedOut = testsupport::SendHostileMessages(b.windows, b.ids, false);
-        return 0;
-    }
-};
-
 // The window and its descendants.
 std::vector<HWND> WindowAndChildren(HWND window) {
     std::vector<HWND> windows{window};
@@ -68,25 +57,14 @@ HWND ActiveDialog(HANDLE process) {
     return nullptr;
 }
 
-// The whole barrage at `windows` (every window the program has now when empty): posted and sent
-// from the test's thread while a second thread sends it in the other order.
+// The whole barrage at `windows` (every window the program has now when empty), from two threads.
 void Attack(HANDLE process, std::vector<UINT> extraIds, std::vector<HWND> windows = {}) {
     if (windows.empty()) windows = testsupport::WindowsOfProcess(GetProcessId(process));
-    Barrage first{windows, {}, 0};
-    std::vector<UINT> ids = testsupport::ControlIdsOf(first.windows);
+    std::vector<UINT> ids = testsupport::ControlIdsOf(windows);
     ids.insert(ids.end(), extraIds.begin(), extraIds.end());
-    first.ids = testsupport::Without(ids, {IDOK, IDCANCEL, kOwnFrameClose, ID_HOST_EXIT});
-    Barrage second = first;
-    std::reverse(second.windows.begin(), second.windows.end());
-    HANDLE other = CreateThread(nullptr, 0, Barrage::Run, &second, 0, nullptr);
-    ASSERT_NE(other, nullptr);
-    testsupport::SendHostileMessages(first.windows, first.ids, true);
-    Barrage::Run(&first);
-    ASSERT_EQ(WaitForSingleObject(other, INFINITE), WAIT_OBJECT_0);
-    CloseHandle(other);
+    ids = testsupport::Without(ids, {IDOK, IDCANCEL, kOwnFrameClose, ID_HOST_EXIT});
+    EXPECT_EQ(testsupport::SendFromTwoThreads(windows, ids), 0) << "sends that timed out";
     ASSERT_EQ(WaitForInputIdle(process, 20000), 0u);
-    EXPECT_EQ(first.timedOut, 0);
-    EXPECT_EQ(second.timedOut, 0);
     ASSERT_EQ(WaitForSingleObject(process, 0), DWORD(WAIT_TIMEOUT)) << "the program ended";
 }
 

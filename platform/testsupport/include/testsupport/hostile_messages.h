@@ -150,6 +150,28 @@ inline int SendHostileMessages(const std::vector<HWND>& windows, const std::vect
     return timedOut;
 }
 
+// The barrage at `windows` from two threads of the calling process at once: this thread posts it
+// and then sends it while a second thread sends it in the other order. The sends that timed out.
+inline int SendFromTwoThreads(const std::vector<HWND>& windows, const std::vector<UINT>& commandIds) {
+    struct Other {
+        std::vector<HWND> windows;
+        const std::vector<UINT>* ids;
+        int timedOut = 0;
+        static DWORD WINAPI Run(LPVOID self) {
+            auto& o = *static_cast<Other*>(self);
+            o.timedOut = SendHostileMessages(o.windows, *o.ids, false);
+            return 0;
+        }
+    } other{{windows.rbegin(), windows.rend()}, &commandIds};
+    HANDLE thread = CreateThread(nullptr, 0, Other::Run, &other, 0, nullptr);
+    SendHostileMessages(windows, commandIds, true);
+    int timedOut = SendHostileMessages(windows, commandIds, false);
+    if (!thread) return timedOut + 1;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return timedOut + other.timedOut;
+}
+
 // Ends every modal loop as soon as it starts, as a person who declines would: menus close, dialogs
 // and choosers are cancelled, a question is answered No (or OK where that is all it offers). The
 // commands of a barrage open such loops on the program's thread; each kind started is counted.
