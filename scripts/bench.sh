@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (build-bench/) and runs them: the hot loops of the period paths
 # beside their physical limits, the cost of a simulated period, and ASIO host sessions on the
-# real-time clock (every buffer size at 44.1, 48 and 96 kHz, and one at 192 frames while a program
-# sets the card's levels and mutes as fast as it can) and on the virtual clock.
+# real-time clock (every buffer size at 44.1, 48 and 96 kHz, and one at 192 frames alone and while a
+# program sets the card's master level, mute and input sources as fast as it can) and on the
+# virtual clock.
 #   --long    also the 60 s session at 192 frames and 96 kHz on the real-time clock
 #   --record  also writes the figures to bench/RESULTS.md, with the date and the machine
 # KESTRUNE_BENCH_BUILD names another build folder (configured for Release here).
