@@ -36,7 +36,7 @@ Machine::Machine(MachineOptions options) : options_(std::move(options)) {
     SetCurrentHive(hive_.get());
     SetUpDrive();
     ResetProcesses();
-    kernel_ = std::make_unique<Kernel>(KernelOptions{options_.clock, "main"});
+    kernel_ = std::make_unique<Kernel>(KernelOptions{options_.clock, "main", options_.watchdog, options_.clockTick});
     SetCurrentKernel(kernel_.get());
     hive_->SetClock([this] { return LONGLONG(Kernel::kBootSystemTime + kernel_->Sched().Now()); });
     kernel_->Io().SetModuleFolder(options_.moduleFolder.empty() ? ProgramFolder() : options_.moduleFolder);

@@ -121,7 +121,7 @@ NTSTATUS WaitForObjects(ULONG count, DISPATCHER_HEADER* const* objects, WAIT_TYP
         InsertTailList(&objects[i]->WaitListHead, &block.WaitListEntry);
     }
     const Ticks deadline = timeout ? DueTimeToTicks(scheduler, *timeout) : -1;
-    NTSTATUS status = scheduler.Block(lk, what, deadline);
+    NTSTATUS status = scheduler.Block(lk, what, deadline, true);
     for (ULONG i = 0; i < count; ++i) RemoveEntryList(&self->waitBlocks[i].WaitListEntry);
     self->waitCount = 0;
     return status;
@@ -256,6 +256,6 @@ NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE, BOOLEAN, PLARGE_INTEGER interva
     auto& scheduler = CurrentKernel().Sched();
     std::unique_lock lk(scheduler.Lock());
     const pf::Ticks deadline = pf::DueTimeToTicks(scheduler, interval->QuadPart);
-    scheduler.Block(lk, "KeDelayExecutionThread", deadline);
+    scheduler.Block(lk, "KeDelayExecutionThread", deadline, true);
     return STATUS_SUCCESS;
 }

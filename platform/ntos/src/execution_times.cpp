@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "pf/kernel.h"
+#include "pf/spin_wait.h"
 
 namespace pf {
 namespace {
@@ -28,6 +29,7 @@ struct Stretch {
     const void* code = nullptr;
 };
 thread_local Stretch t_stretch;
+thread_local LONGLONG t_spinTicks = 0;
 
 LONGLONG Now() { return CurrentKernel().Sched().Now(); }
 
@@ -68,6 +70,7 @@ void NoteExecution(ExecutionKind kind, const void* code, LONGLONG ticks) {
         observer = s.observer;
     }
     if (observer) observer(kind, driver, ticks);
+    if (Kernel* kernel = CurrentKernelOrNull()) kernel->Watchdog().Executed(kind, code, ticks);
 }
 
 void NoteIrqlChange(KIRQL from, KIRQL to, const void* code) {
@@ -79,6 +82,15 @@ void NoteIrqlChange(KIRQL from, KIRQL to, const void* code) {
         NoteExecution(ExecutionKind::Elevated, done.code, Now() - done.start);
     }
 }
+
+void NoteSpinWait(LONGLONG ticks) {
+    if (ticks <= 0) return;
+    t_spinTicks += ticks;
+    if (t_stretch.start >= 0) t_stretch.start += ticks;
+    CreditSpinWaitToRoutine(ticks);
+}
+
+LONGLONG SpinWaitTicks() { return t_spinTicks; }
 
 LONGLONG CurrentElevatedTicks() { return t_stretch.start >= 0 ? Now() - t_stretch.start : 0; }
 

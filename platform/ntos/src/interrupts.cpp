@@ -8,6 +8,7 @@
 #include "pf/host_priority.h"
 #include "pf/kernel.h"
 #include "pf/pool.h"
+#include "pf/spin_wait.h"
 
 namespace pf {
 
@@ -99,9 +100,11 @@ void InterruptController::ThreadMain() {
             NoteIrqlCrossing(PASSIVE_LEVEL, i->SynchronizeIrql);
             self->irql = i->SynchronizeIrql;
             AcquireInterruptLock(i->ActualLock);
-            const LONGLONG started = kernel_.Sched().Now();
+            kernel_.Watchdog().Started(ExecutionKind::Isr, reinterpret_cast<const void*>(i->ServiceRoutine));
+            const LONGLONG started = kernel_.Sched().Now(), spunBefore = SpinWaitTicks();
             if (i->ServiceRoutine(i, i->ServiceContext)) claimed = true;
-            const LONGLONG ran = kernel_.Sched().Now() - started;
+            const LONGLONG ran = kernel_.Sched().Now() - started - (SpinWaitTicks() - spunBefore);
+            kernel_.Watchdog().Ended(ExecutionKind::Isr);
             NoteExecution(ExecutionKind::Isr, reinterpret_cast<const void*>(i->ServiceRoutine), ran);
             NoteExecution(ExecutionKind::Elevated, reinterpret_cast<const void*>(i->ServiceRoutine), ran);
             ReleaseInterruptLock(i->ActualLock);

@@ -8,6 +8,7 @@
 #include "pf/host_priority.h"
 #include "pf/pool.h"
 #include "pf/scheduler.h"
+#include "pf/spin_wait.h"
 #include "pf/thread.h"
 
 using pf::BugCheck;
@@ -33,6 +34,12 @@ void SpinUntilTaken(SimThread& t, PKSPIN_LOCK lock, ULONG_PTR value, bool interr
     if (Holder(seen) == &t)
         BugCheck(SPIN_LOCK_ALREADY_OWNED, "spin lock taken twice by one thread", reinterpret_cast<ULONG_PTR>(lock));
     ULONG_PTR expected = 0;
+    if (word.compare_exchange_strong(expected, value, std::memory_order_acquire)) {
+        ++t.spinLocksHeld;
+        return;
+    }
+    expected = 0;
+    const LONGLONG spinFrom = t.Owner().Now();
     while (!word.compare_exchange_weak(expected, value, std::memory_order_acquire)) {
         // An interrupt whose lock a thread holds at DISPATCH_LEVEL: on one processor the interrupt
         // preempted that thread, and its service routine now spins on a lock that can never be
@@ -47,6 +54,7 @@ void SpinUntilTaken(SimThread& t, PKSPIN_LOCK lock, ULONG_PTR value, bool interr
         expected = 0;
         std::this_thread::yield();
     }
+    pf::NoteSpinWait(t.Owner().Now() - spinFrom);
     ++t.spinLocksHeld;
 }
 

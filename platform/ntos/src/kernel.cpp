@@ -10,6 +10,7 @@
 #include "pf/pool.h"
 #include "pf/port_space.h"
 #include "pf/service_faults.h"
+#include "pf/spin_wait.h"
 #include "pf/user_memory.h"
 
 namespace pf {
@@ -28,11 +29,12 @@ void SetCurrentKernel(Kernel* kernel) {
     g_kernel = kernel;
 }
 
-Kernel::Kernel(const KernelOptions& options) : scheduler_(options.clock) {
+Kernel::Kernel(const KernelOptions& options) : watchdog_(scheduler_, options.watchdog), scheduler_(options.clock, options.clockTick) {
     ClearServiceFaults();
     ResetExecutionTimes();
     ForgetHoldings();
     InitializeListHead(&dpcQueue_);
+    scheduler_.SetClockHook([](void* watchdog) { static_cast<DpcWatchdog*>(watchdog)->Check(); }, &watchdog_);
     pool_ = std::make_unique<PoolTracker>();
     physical_ = std::make_unique<PhysicalMemory>();
     ports_ = std::make_unique<PortSpace>();
@@ -57,6 +59,7 @@ Kernel::~Kernel() { Shutdown(); }
 void Kernel::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    scheduler_.SetClockHook(nullptr, nullptr);
     interrupts_->Stop();
     {
         std::lock_guard lk(scheduler_.Lock());
@@ -108,6 +111,9 @@ void Kernel::DpcThreadMain() {
     RaiseCurrentHostThread(scheduler_, kDpcThreadFifo);  // DPCs come before every thread
     SimThread* self = Scheduler::Current();
     std::unique_lock lk(scheduler_.Lock());
+    // From the first DPC taken from a queue until the queue is empty again the processor does not
+    // drop below DISPATCH_LEVEL: the watchdog counts that time in all.
+    bool draining = false;
     while (true) {
         if (IsListEmpty(&dpcQueue_)) {
             for (SimThread* waiter : flushWaiters_) scheduler_.Wake(waiter, STATUS_SUCCESS);
@@ -115,11 +121,17 @@ void Kernel::DpcThreadMain() {
             if (dpcStop_) break;
         }
         if (IsListEmpty(&dpcQueue_) || interrupts_->ServicingLocked()) {
+            if (IsListEmpty(&dpcQueue_) && draining) {
+                watchdog_.DrainEnded();
+                draining = false;
+            }
             dpcThreadIdle_ = true;
             scheduler_.Block(lk, IsListEmpty(&dpcQueue_) ? "the DPC queue (idle)" : "an interrupt service routine to return");
             dpcThreadIdle_ = false;
             continue;
         }
+        if (!draining) watchdog_.DrainStarted(scheduler_.NowLocked());
+        draining = true;
         KDPC* dpc = CONTAINING_RECORD(RemoveHeadList(&dpcQueue_), KDPC, DpcListEntry);
         dpc->Inserted = FALSE;
         PVOID a1 = dpc->SystemArgument1, a2 = dpc->SystemArgument2;
@@ -127,9 +139,11 @@ void Kernel::DpcThreadMain() {
         lk.unlock();
         NoteIrqlCrossing(PASSIVE_LEVEL, DISPATCH_LEVEL);
         self->irql = DISPATCH_LEVEL;
-        const LONGLONG started = scheduler_.Now();
+        watchdog_.Started(ExecutionKind::Dpc, reinterpret_cast<const void*>(dpc->DeferredRoutine));
+        const LONGLONG started = scheduler_.Now(), spunBefore = SpinWaitTicks();
         dpc->DeferredRoutine(dpc, dpc->DeferredContext, a1, a2);
-        const LONGLONG ran = scheduler_.Now() - started;
+        const LONGLONG ran = scheduler_.Now() - started - (SpinWaitTicks() - spunBefore);
+        watchdog_.Ended(ExecutionKind::Dpc);
         NoteExecution(ExecutionKind::Dpc, reinterpret_cast<const void*>(dpc->DeferredRoutine), ran);
         NoteExecution(ExecutionKind::Elevated, reinterpret_cast<const void*>(dpc->DeferredRoutine), ran);
         if (self->irql != DISPATCH_LEVEL || self->spinLocksHeld != 0)

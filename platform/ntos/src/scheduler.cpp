@@ -20,6 +20,8 @@ std::int64_t HostMonotonicTicks() {
 }
 }  // namespace
 
+bool ClockTickByDefault() { return false; }
+
 SimThread::SimThread(Scheduler& scheduler, std::string name, bool kernelMode)
     : scheduler_(scheduler), name_(std::move(name)), kernelMode_(kernelMode) {
     Header.Type = DispatcherThread;
@@ -29,7 +31,7 @@ SimThread::SimThread(Scheduler& scheduler, std::string name, bool kernelMode)
     previousMode = kernelMode ? KernelMode : UserMode;
 }
 
-Scheduler::Scheduler(ClockMode mode) : mode_(mode) {
+Scheduler::Scheduler(ClockMode mode, bool clockTick) : mode_(mode), clockTick_(clockTick) {
     hostBase_ = HostMonotonicTicks();
     if (mode_ == ClockMode::RealTime) {
         clockThread_ = new std::thread([this] { ClockThreadMain(); });
@@ -148,17 +150,18 @@ void Scheduler::ThreadExitedLocked(std::unique_lock<std::mutex>& lk, SimThread* 
     hostExit_.notify_all();
 }
 
-NTSTATUS Scheduler::Block(std::unique_lock<std::mutex>& lk, const std::string& what, Ticks deadline) {
+NTSTATUS Scheduler::Block(std::unique_lock<std::mutex>& lk, const std::string& what, Ticks deadline, bool onTick) {
     SimThread* self = t_current;
     if (!self) BugCheck(MANUALLY_INITIATED_CRASH, "a host thread that is not a simulated thread waited: " + what);
     self->waiting = true;
     self->wakeStatus = STATUS_SUCCESS;
     self->waitDescription = what;
     if (deadline >= 0) {
-        self->timeoutEntry = ScheduleAtLocked(deadline, [this, self](std::unique_lock<std::mutex>&) {
+        auto timeout = [this, self](std::unique_lock<std::mutex>&) {
             self->timeoutEntry = 0;
             Wake(self, STATUS_TIMEOUT);
-        });
+        };
+        self->timeoutEntry = onTick ? ScheduleOnTickLocked(deadline, timeout) : ScheduleAtLocked(deadline, timeout);
     }
     --running_;
     if (running_ == 0 && !advancing_) RunIdleLocked(lk);
@@ -200,7 +203,69 @@ bool Scheduler::CancelLocked(std::uint64_t id) {
     if (it == deadlineIndex_.end()) return false;
     deadlines_.erase(it->second);
     deadlineIndex_.erase(it);
+    if (!onTick_.empty()) onTick_.erase(id);
     return true;
+}
+
+Ticks Scheduler::NextTickLocked(Ticks due) const {
+    if (!clockTick_) return due;
+    if (due <= tickBase_) return tickBase_;
+    return tickBase_ + (due - tickBase_ + increment_ - 1) / increment_ * increment_;
+}
+
+Ticks Scheduler::TickTimeLocked() const {
+    const Ticks now = NowLocked();
+    if (!clockTick_) return now;
+    if (now <= tickBase_) return tickBase_;
+    return tickBase_ + (now - tickBase_) / increment_ * increment_;
+}
+
+Ticks Scheduler::TickTime() {
+    std::lock_guard lk(lock_);
+    return TickTimeLocked();
+}
+
+Ticks Scheduler::ClockIncrement() {
+    std::lock_guard lk(lock_);
+    return increment_;
+}
+
+std::uint64_t Scheduler::ScheduleOnTickLocked(Ticks due, Action action) {
+    const std::uint64_t id = ScheduleAtLocked(NextTickLocked(due), std::move(action));
+    onTick_.emplace(id, due);
+    return id;
+}
+
+void Scheduler::SetIncrementLocked(Ticks increment) {
+    if (increment == increment_) return;
+    // The clock is programmed anew: its ticks fall from now on at the new increment, and what
+    // waits for a tick waits for the first new one at or after its due time.
+    tickBase_ = NowLocked();
+    increment_ = increment;
+    for (const auto& [id, due] : onTick_) {
+        auto it = deadlineIndex_.find(id);
+        if (it == deadlineIndex_.end()) continue;
+        auto node = deadlines_.extract(it->second);
+        node.key().first = NextTickLocked(due);
+        it->second = node.key();
+        deadlines_.insert(std::move(node));
+    }
+    if (mode_ == ClockMode::RealTime) clockWake_.notify_all();
+}
+
+Ticks Scheduler::AddResolutionRequest(Ticks increment) {
+    std::lock_guard lk(lock_);
+    resolutionRequests_.insert(std::clamp(increment, kMinimumIncrement, kMaximumIncrement));
+    SetIncrementLocked(*resolutionRequests_.begin());
+    return increment_;
+}
+
+Ticks Scheduler::RemoveResolutionRequest(Ticks increment) {
+    std::lock_guard lk(lock_);
+    auto it = resolutionRequests_.find(std::clamp(increment, kMinimumIncrement, kMaximumIncrement));
+    if (it != resolutionRequests_.end()) resolutionRequests_.erase(it);
+    SetIncrementLocked(resolutionRequests_.empty() ? kMaximumIncrement : *resolutionRequests_.begin());
+    return increment_;
 }
 
 bool Scheduler::Cancel(std::uint64_t id) {
@@ -213,6 +278,7 @@ void Scheduler::FireDueLocked(std::unique_lock<std::mutex>& lk) {
     while (!deadlines_.empty() && deadlines_.begin()->first.first <= now) {
         auto node = deadlines_.extract(deadlines_.begin());
         deadlineIndex_.erase(node.mapped().id);
+        if (!onTick_.empty()) onTick_.erase(node.mapped().id);
         node.mapped().action(lk);
     }
 }
@@ -238,26 +304,51 @@ void Scheduler::Stall(Ticks ticks) {
         while (HostNow() < until) std::this_thread::yield();
         return;
     }
-    std::unique_lock lk(lock_);
-    virtualNow_ += ticks;
-    if (advancing_) return;
-    advancing_ = true;
-    FireDueLocked(lk);
-    advancing_ = false;
+    ClockHook hook;
+    void* context;
+    {
+        std::unique_lock lk(lock_);
+        virtualNow_ += ticks;
+        if (!advancing_) {
+            advancing_ = true;
+            FireDueLocked(lk);
+            advancing_ = false;
+        }
+        hook = clockHook_;
+        context = clockHookContext_;
+    }
+    if (hook) hook(context);
+}
+
+void Scheduler::SetClockHook(ClockHook hook, void* context) {
+    std::lock_guard lk(lock_);
+    clockHook_ = hook;
+    clockHookContext_ = context;
+    if (mode_ == ClockMode::RealTime) clockWake_.notify_all();
 }
 
 void Scheduler::ClockThreadMain() {
     RaiseCurrentHostThread(*this, kClockThreadFifo);  // the card's sample clock comes before every thread
     std::unique_lock lk(lock_);
+    // The hook (the watchdog) looks at least every 2 ms, also while nothing is due.
+    constexpr Ticks kHookPeriod = 2 * kTicksPerMs;
     while (!stopping_) {
+        if (ClockHook hook = clockHook_) {
+            void* context = clockHookContext_;
+            lk.unlock();
+            hook(context);
+            lk.lock();
+            if (stopping_) break;
+        }
         if (deadlines_.empty()) {
-            clockWake_.wait(lk);
+            if (clockHook_) clockWake_.wait_for(lk, std::chrono::nanoseconds(kHookPeriod * 100));
+            else clockWake_.wait(lk);
             continue;
         }
         const Ticks due = deadlines_.begin()->first.first;
         const Ticks now = HostNow();
         if (due > now) {
-            clockWake_.wait_for(lk, std::chrono::nanoseconds((due - now) * 100));
+            clockWake_.wait_for(lk, std::chrono::nanoseconds(std::min(due - now, kHookPeriod) * 100));
             continue;
         }
         advancing_ = true;

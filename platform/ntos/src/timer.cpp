@@ -1,5 +1,6 @@
-// Kernel timers: armed as deadlines of the machine clock; on expiry the timer is signalled, its
-// waiters wake and its DPC is queued; a periodic timer re-arms itself.
+// Kernel timers: armed as deadlines of the machine clock, expiring on the first clock tick at or
+// after their due time; on expiry the timer is signalled, its waiters wake and its DPC is queued
+// with the tick's system time; a periodic timer re-arms itself a period after its last due time.
 #include "pf/bugcheck.h"
 #include "pf/dispatcher.h"
 #include "pf/driver_leftovers.h"
@@ -17,7 +18,7 @@ void ExpireLocked(pf::Kernel& kernel, PKTIMER timer, pf::Ticks due) {
     pf::WakeWaitersLocked(kernel.Sched(), &timer->Header);
     if (timer->Dpc) {
         LARGE_INTEGER systemTime;
-        systemTime.QuadPart = pf::Kernel::kBootSystemTime + due;
+        systemTime.QuadPart = pf::Kernel::kBootSystemTime + kernel.Sched().NextTickLocked(due);
         kernel.InsertDpcLocked(timer->Dpc, reinterpret_cast<PVOID>(ULONG_PTR(systemTime.LowPart)),
                                reinterpret_cast<PVOID>(ULONG_PTR(ULONG(systemTime.HighPart))));
     }
@@ -27,7 +28,7 @@ void ExpireLocked(pf::Kernel& kernel, PKTIMER timer, pf::Ticks due) {
 void ArmLocked(pf::Kernel& kernel, PKTIMER timer, pf::Ticks due) {
     timer->DueTime.QuadPart = ULONGLONG(due);
     timer->Header.Inserted = TRUE;
-    timer->ScheduledEntry = kernel.Sched().ScheduleAtLocked(
+    timer->ScheduledEntry = kernel.Sched().ScheduleOnTickLocked(
         due, [&kernel, timer, due](std::unique_lock<std::mutex>&) { ExpireLocked(kernel, timer, due); });
 }
 

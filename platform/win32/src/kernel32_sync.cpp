@@ -403,7 +403,16 @@ int GetThreadPriority(HANDLE handle) {
     return thread->priority == 15 ? THREAD_PRIORITY_TIME_CRITICAL : thread->priority - 8;
 }
 
-DWORD GetTickCount() { return DWORD(pf::CurrentKernel().Sched().Now() / pf::kTicksPerMs); }
+// On the clock tick it counts 15.625 ms steps of the ticks, whatever the timer resolution; a
+// machine without the tick counts its clock's milliseconds.
+DWORD GetTickCount() {
+    pf::Scheduler& scheduler = pf::CurrentKernel().Sched();
+    std::lock_guard lk(scheduler.Lock());
+    const pf::Ticks last = scheduler.TickTimeLocked();
+    if (scheduler.NextTickLocked(last + 1) == last + 1) return DWORD(last / pf::kTicksPerMs);  // no tick
+    const pf::Ticks ticks = last / pf::Scheduler::kMaximumIncrement;
+    return DWORD(ticks * pf::Scheduler::kMaximumIncrement / pf::kTicksPerMs);
+}
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     counter->QuadPart = pf::CurrentKernel().Sched().Now();

@@ -39,6 +39,10 @@ struct MachineOptions {
     // The operating system and the logged-on user's rights (pf/os_identity.h).
     WindowsVersion windows = WindowsVersion::Xp;
     UserRights user = UserRights::Administrator;
+    // The DPC watchdog's limits (pf/dpc_watchdog.h).
+    WatchdogLimits watchdog = DefaultWatchdogLimits();
+    // Timers and time-outs on the system clock tick (pf/scheduler.h).
+    bool clockTick = ClockTickByDefault();
 };
 
 // A card in its slot, as Plug and Play left it.

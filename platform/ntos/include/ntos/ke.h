@@ -188,6 +188,9 @@ void KeQuerySystemTime(PLARGE_INTEGER CurrentTime);
 ULONGLONG KeQueryInterruptTime();
 void KeQueryTickCount(PLARGE_INTEGER TickCount);
 ULONG KeQueryTimeIncrement();
+// Asks for the clock to tick every `DesiredTime` (100 ns units; the clock ticks between 0.5 and
+// 15.625 ms), or with FALSE takes the driver's request back; returns the increment it now ticks at.
+ULONG ExSetTimerResolution(ULONG DesiredTime, BOOLEAN SetResolution);
 LARGE_INTEGER KeQueryPerformanceCounter(PLARGE_INTEGER PerformanceFrequency);
 void KeStallExecutionProcessor(ULONG MicroSeconds);
 

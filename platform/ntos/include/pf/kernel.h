@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pf/dpc_watchdog.h"
 #include "pf/scheduler.h"
 #include "pf/thread.h"
 
@@ -27,6 +28,10 @@ struct KernelOptions {
     ClockMode clock = ClockMode::Virtual;
     // The calling thread joins the machine as its first user thread under this name (empty: no).
     std::string attachThreadName = "main";
+    // The DPC watchdog's limits (pf/dpc_watchdog.h).
+    WatchdogLimits watchdog = DefaultWatchdogLimits();
+    // Timers and time-outs on the system clock tick (pf/scheduler.h).
+    bool clockTick = ClockTickByDefault();
 };
 
 class Kernel {
@@ -43,6 +48,7 @@ public:
     PhysicalMemory& Physical() { return *physical_; }
     InterruptController& Interrupts() { return *interrupts_; }
     PortSpace& Ports() { return *ports_; }
+    DpcWatchdog& Watchdog() { return watchdog_; }
 
     // DPC queue (guarded by the dispatcher lock); the DPC thread drains it at DISPATCH_LEVEL.
     bool InsertDpcLocked(KDPC* dpc, PVOID arg1, PVOID arg2);
@@ -63,6 +69,8 @@ public:
 private:
     void DpcThreadMain();
 
+    // Before the scheduler, so that it outlives the clock's thread, which looks through it.
+    DpcWatchdog watchdog_;
     Scheduler scheduler_;
     std::unique_ptr<PoolTracker> pool_;
     std::unique_ptr<PhysicalMemory> physical_;
