@@ -5,3 +5,8 @@ target_include_directories(mixer_sheet PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(mixer_sheet PUBLIC _UNICODE UNICODE)
 target_link_libraries(mixer_sheet PUBLIC mixer_pages mixer_devices mixer_settings mixer_model mixer_localize
                       mixer_core skin_u pf_mfc_u QVKestruneht)
+
+# KestruneMixer: the mixer control panel, installed as "QVK7Mixer.exe" in the product's folder.
+kestrune_program(KestruneMixer SOURCES qvk7_mixer_main.cpp ${MIXER_APP_SOURCES} LIBS ${MIXER_APP_LIBS})
+kestrune_add_resources(KestruneMixer ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})
+add_dependencies(KestruneMixer mixer_test_sound)
