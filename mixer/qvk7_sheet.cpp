@@ -61,7 +61,7 @@ CString EditionPartOf(WORD wEdition) {
 // Binds every mixer widget below a page to the mixer again.
 BOOL CALLBACK BindAgain(HWND hwnd, LPARAM mixer) {
     auto* control = dynamic_cast<CMixerControl*>(CWnd::FromHandlePermanent(hwnd));
-    if (control && control->m_pMixer == reinterpret_cast<CGenericMixer*>(mixer) && control->m_dwControlID)
+    if (control && control->m_pMixer == reinterpret_cast<CGenericMixer*>(mixer))
         control->Attach(control->m_pMixer, control->m_dwLineID, control->m_dwControlID);
     return TRUE;
 }

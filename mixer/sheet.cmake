@@ -10,3 +10,8 @@ target_link_libraries(mixer_sheet PUBLIC mixer_pages mixer_devices mixer_setting
 kestrune_program(KestruneMixer SOURCES qvk7_mixer_main.cpp ${MIXER_APP_SOURCES} LIBS ${MIXER_APP_LIBS})
 kestrune_add_resources(KestruneMixer ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})
 add_dependencies(KestruneMixer mixer_test_sound)
+
+kestrune_test(mixer_sheet_test SOURCES tests/sheet_test.cpp LIBS mixer_sheet pf_machine)
+target_include_directories(mixer_sheet_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+add_dependencies(mixer_sheet_test QV1724ht msimg32 mixer_test_sound)
+kestrune_add_resources(mixer_sheet_test ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})
