@@ -3,6 +3,7 @@
 
 #include "CoolTabCtrl.h"
 #include "QVRegistry.h"
+#include "audio_endpoints.h"
 #include "afxdlgs.h"
 #include "card_path.h"
 #include "crt_stdio.h"
@@ -86,6 +87,11 @@ CQVK7Sheet::~CQVK7Sheet() {
     delete m_pPageRecord;
     delete m_pPageSettings;
     delete m_pPageMisc;
+    if (m_pEndpoints) {
+        m_pEndpoints->ReleaseAll();
+        delete m_pEndpoints;
+        m_pEndpoints = nullptr;
+    }
 }
 
 CQVK7Mixer* CQVK7Sheet::Mixer() const { return static_cast<CQVK7Mixer*>(m_pMixer); }
@@ -211,8 +217,14 @@ LRESULT CQVK7Sheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CQVK7Sheet::OpenSpeakerTest() {
     CQVK7Mixer* mixer = Mixer();
     if (mixer && mixer->m_bVista) {
-        // The Vista endpoints come with Core Audio; until the sheet has them the speaker test
-        // stays closed there and the Speaker page works without it.
+        // The card's endpoint by the edition's title, and the speaker test on its DirectSound
+        // device.
+        if (!m_pEndpoints) m_pEndpoints = new CAudioEndpoints;
+        GUID guid{};
+        if (m_pEndpoints->HasEnumerator() &&
+            m_pEndpoints->FindEndpoint(mixer->m_wEdition == 0x5A23 ? u"Kestrune 5.1 Dravo" : u"Kestrune 7.1 Lumo") &&
+            m_pEndpoints->GetEndpointGuid(&guid) && SUCCEEDED(m_Playsound.OpenByGuid(m_hWnd, &guid)))
+            m_Playsound.LoadSound(kTestSound);
         return;
     }
     if (!m_Playsound.HasDirectSound() && mixer &&

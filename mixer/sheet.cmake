@@ -11,7 +11,7 @@ kestrune_program(KestruneMixer SOURCES qvk7_mixer_main.cpp ${MIXER_APP_SOURCES} 
 kestrune_add_resources(KestruneMixer ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})
 add_dependencies(KestruneMixer mixer_test_sound)
 
-kestrune_test(mixer_sheet_test SOURCES tests/sheet_test.cpp LIBS mixer_sheet pf_machine)
+kestrune_test(mixer_sheet_test SOURCES tests/sheet_test.cpp LIBS mixer_sheet pf_mmdevapi pf_machine pf_dsound)
 target_include_directories(mixer_sheet_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-add_dependencies(mixer_sheet_test QV1724ht msimg32 mixer_test_sound)
+add_dependencies(mixer_sheet_test QV1724ht MMDevApi msimg32 mixer_test_sound)
 kestrune_add_resources(mixer_sheet_test ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})

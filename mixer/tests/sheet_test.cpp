@@ -4,6 +4,7 @@
 // it came back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -213,6 +214,10 @@ TEST_F(ProductSheetTest, TheTabsByEditionAndWindows) {
         }
         EXPECT_EQ(mixer->m_hReopenNotify, sheet->m_hWnd);
         EXPECT_EQ(mixer->m_pPlaysound, &sheet->m_Playsound);
+        // The speaker test on the card: by the mixer device's name, on Vista through the endpoint
+        // with the edition's title.
+        EXPECT_EQ(sheet->m_pEndpoints != nullptr, c.windows == pf::WindowsVersion::Vista);
+        EXPECT_NE(std::memcmp(&sheet->m_Playsound.DeviceGuid(), &GUID_NULL, sizeof(GUID)), 0);
         Close();
         EXPECT_EQ(mixer->m_hReopenNotify, nullptr);
         EXPECT_EQ(mixer->m_pPlaysound, nullptr);
