@@ -15,3 +15,8 @@ kestrune_test(mixer_sheet_test SOURCES tests/sheet_test.cpp LIBS mixer_sheet pf_
 target_include_directories(mixer_sheet_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 add_dependencies(mixer_sheet_test QV1724ht MMDevApi msimg32 mixer_test_sound)
 kestrune_add_resources(mixer_sheet_test ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})
+
+# The program as the setup installs it, started as a process.
+kestrune_test(mixer_sheet_program_test SOURCES tests/sheet_program_test.cpp LIBS pf_machine pf_user pf_winmm)
+target_include_directories(mixer_sheet_program_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/testsupport/include)
+add_dependencies(mixer_sheet_program_test KestruneMixer KestruneAsioCpl QV1724ht mixer_test_sound)

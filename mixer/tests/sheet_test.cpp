@@ -225,6 +225,43 @@ TEST_F(ProductSheetTest, TheTabsByEditionAndWindows) {
     }
 }
 
+// A sheet that a page's test derives with fewer pages, on a mixer that did not open.
+struct TwoPageSheet : CQVK7Sheet {
+    explicit TwoPageSheet(CQVK7Mixer* mixer) { ConstructSheet(u"Kestrune", mixer, nullptr, 0); }
+    BOOL AddPages() override {
+        m_pPageSettings = new CQVK7PageSettings(nullptr);
+        m_pPageMisc = new CQVK7PageMisc(nullptr);
+        AddPage(m_pPageSettings);
+        AddPage(m_pPageMisc);
+        return TRUE;
+    }
+};
+
+TEST_F(ProductSheetTest, ASheetWithFewerPagesOnAMixerThatDidNotOpen) {
+    Start(0x5A21);
+    TestMixer closed;
+    closed.m_wEdition = 0x5A21;
+    TwoPageSheet two(&closed);
+    ASSERT_TRUE(two.Create(nullptr, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0));
+    two.ShowWindow(SW_SHOWNORMAL);
+    ::SetForegroundWindow(two.m_hWnd);
+    Pump();
+    EXPECT_EQ(two.GetPageCount(), 2);
+    EXPECT_EQ(std::u16string(two.m_szMnemonics), u"KM");
+    EXPECT_NE(two.m_pPageMisc->m_hWnd, nullptr);
+    for (auto [key, page] : {std::pair{UINT(VK_F6), 1}, std::pair{UINT(VK_F7), 1}, std::pair{UINT(VK_F5), 0}}) {
+        pf::user::InjectKeyPress(key);
+        MSG msg;
+        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!CWnd::WalkPreTranslateTree(two.m_hWnd, &msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessage(&msg);
+            }
+        EXPECT_EQ(two.GetActiveIndex(), page) << key;
+    }
+    two.DestroyWindow();
+}
+
 TEST_F(ProductSheetTest, ItIsTwentyPixelsLowerThanTheGenericSheetWithItsPages) {
     Start(0x5A21);
     PlainSheet plain(mixer.get());
