@@ -11,9 +11,11 @@ kestrune_program(KestruneMixer SOURCES qvk7_mixer_main.cpp ${MIXER_APP_SOURCES} 
 kestrune_add_resources(KestruneMixer ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})
 add_dependencies(KestruneMixer mixer_test_sound)
 
-kestrune_test(mixer_sheet_test SOURCES tests/sheet_test.cpp LIBS mixer_sheet pf_mmdevapi pf_machine pf_dsound)
+# The pages ask the application object for what start-up learnt: its sources come along.
+kestrune_test(mixer_sheet_test SOURCES tests/sheet_test.cpp ${MIXER_APP_SOURCES}
+  LIBS ${MIXER_APP_LIBS} pf_mmdevapi pf_machine pf_dsound pf_riched)
 target_include_directories(mixer_sheet_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-add_dependencies(mixer_sheet_test QV1724ht MMDevApi msimg32 mixer_test_sound)
+add_dependencies(mixer_sheet_test QV1724ht MMDevApi riched20 msimg32 mixer_test_sound)
 kestrune_add_resources(mixer_sheet_test ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})
 
 # The program as the setup installs it, started as a process.

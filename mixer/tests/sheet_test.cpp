@@ -22,6 +22,7 @@
 #include "pf/user_input.h"
 #include "pf/user_modal.h"
 #include "qvk7_mixer.h"
+#include "qvk7_mixer_app.h"
 #include "qvk7_page_digital.h"
 #include "qvk7_page_misc.h"
 #include "qvk7_page_settings.h"
@@ -33,12 +34,6 @@
 namespace {
 
 constexpr char16_t kPanelKey[] = u"Software\\Quorvane Electronic GmbH\\Kestrune dravo_lumo\\ControlPanel";
-
-// The program's application object as far as the sheet sees it: the framework's and the
-// localisation's.
-struct SheetApp : CWinApp, CQVLocalize {
-    SheetApp() : CWinApp(u"SheetTest") {}
-};
 
 // The product mixer with the device's loss as the binding reports it: observers dropped, handle
 // closed.
@@ -68,10 +63,14 @@ protected:
         options.windows = windows;
         machine = std::make_unique<pf::Machine>(options);
         ASSERT_EQ(machine->LoadCardDriver("QV1724ht", u"QV1724ht"), STATUS_SUCCESS);
-        api = std::make_unique<CQVk7Api>();
-        ASSERT_TRUE(api->InitializeDriver());
-        card = api->m_pSndHw[0];
+        ASSERT_TRUE(AfxInitRichEdit2());
+        // The application object as start-up leaves it, for the pages that ask it.
+        app = std::make_unique<CQVK7MixerApp>();
+        ASSERT_TRUE(app->InitializeDriver());
+        card = app->m_pCard = app->m_pSndHw[0];
+        app->m_bVista = windows == pf::WindowsVersion::Vista;
         mixer = std::make_unique<TestMixer>();
+        app->m_pMixer = mixer.get();
         mixer->m_pCard = card;
         mixer->m_wEdition = edition;
         mixer->m_bVista = windows == pf::WindowsVersion::Vista;
@@ -80,14 +79,14 @@ protected:
     void Open() {
         sheet = std::make_unique<CQVK7Sheet>(u"Kestrune", mixer.get(), nullptr, 0);
         ASSERT_TRUE(sheet->Create(nullptr, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0));
-        app.m_pMainWnd = sheet.get();
+        app->m_pMainWnd = sheet.get();
         sheet->ShowWindow(SW_SHOWNORMAL);
         ::SetForegroundWindow(sheet->m_hWnd);
         ::UpdateWindow(sheet->m_hWnd);
         Pump();
     }
     void Close() {
-        app.m_pMainWnd = nullptr;
+        if (app) app->m_pMainWnd = nullptr;
         if (sheet && sheet->m_hWnd) sheet->DestroyWindow();
         sheet.reset();
         if (machine) Pump();
@@ -95,8 +94,9 @@ protected:
     // The panel's objects go before the machine they talk to.
     void Stop() {
         Close();
+        if (app) app->m_pMixer = nullptr;
         mixer.reset();
-        api.reset();
+        app.reset();
         card = nullptr;
         machine.reset();
     }
@@ -156,8 +156,7 @@ protected:
     }
 
     std::unique_ptr<pf::Machine> machine;
-    SheetApp app;
-    std::unique_ptr<CQVk7Api> api;
+    std::unique_ptr<CQVK7MixerApp> app;
     CSndHw* card = nullptr;
     std::unique_ptr<TestMixer> mixer;
     std::unique_ptr<CQVK7Sheet> sheet;
@@ -240,6 +239,7 @@ struct TwoPageSheet : CQVK7Sheet {
 TEST_F(ProductSheetTest, ASheetWithFewerPagesOnAMixerThatDidNotOpen) {
     Start(0x5A21);
     TestMixer closed;
+    app->m_pMixer = &closed;
     closed.m_wEdition = 0x5A21;
     TwoPageSheet two(&closed);
     ASSERT_TRUE(two.Create(nullptr, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0));
@@ -379,7 +379,7 @@ TEST_F(ProductSheetTest, ALanguageChangeRetitlesTheTabsAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        app.SetLanguage(c.language);
+        app->SetLanguage(c.language);
         sheet->SendMessage(WM_LANGUAGE_CHANGED, c.language, 0);
         EXPECT_EQ(TabTitles(), c.titles);
         EXPECT_EQ(std::u16string(sheet->m_szMnemonics), c.mnemonics);
@@ -389,7 +389,7 @@ TEST_F(ProductSheetTest, ALanguageChangeRetitlesTheTabsAtOnce) {
     }
     // Spanish and French tables carry the titles too.
     for (LANGID language : {LANGID(1034), LANGID(1036)}) {
-        app.SetLanguage(language);
+        app->SetLanguage(language);
         sheet->SendMessage(WM_LANGUAGE_CHANGED, language, 0);
         const std::u16string mnemonics(sheet->m_szMnemonics);
         ASSERT_EQ(mnemonics.size(), 6u) << language;
