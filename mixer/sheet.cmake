@@ -13,7 +13,7 @@ add_dependencies(KestruneMixer mixer_test_sound)
 
 # The pages ask the application object for what start-up learnt: its sources come along.
 kestrune_test(mixer_sheet_test SOURCES tests/sheet_test.cpp ${MIXER_APP_SOURCES}
-  LIBS ${MIXER_APP_LIBS} pf_mmdevapi pf_machine pf_dsound pf_riched)
+  LIBS ${MIXER_APP_LIBS} pf_mmdevapi pf_machine pf_dsound pf_riched QV1724SA)
 target_include_directories(mixer_sheet_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 add_dependencies(mixer_sheet_test QV1724ht MMDevApi riched20 msimg32 mixer_test_sound)
 kestrune_add_resources(mixer_sheet_test ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})

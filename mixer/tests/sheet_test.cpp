@@ -17,7 +17,9 @@
 #include "dlgs.h"
 #include "localize.h"
 #include "mixer_property_sheet.h"
+#include "pf/installation.h"
 #include "pf/machine.h"
+#include "pf/speaker_filter.h"
 #include "pf/mixer_lines.h"
 #include "pf/user_input.h"
 #include "pf/user_modal.h"
@@ -55,13 +57,18 @@ void CALLBACK StopRunning(HWND, UINT, UINT_PTR id, DWORD) {
 
 class ProductSheetTest : public testing::Test {
 protected:
-    void Start(USHORT edition, pf::WindowsVersion windows = pf::WindowsVersion::Xp) {
+    // A machine with cards of the editions (the first in slot 1); `beforeDriver` runs before the
+    // cards' driver loads.
+    void Start(USHORT edition, pf::WindowsVersion windows = pf::WindowsVersion::Xp, std::vector<USHORT> more = {},
+               void (*beforeDriver)(pf::Machine&) = nullptr) {
         pf::winmm::ResetVirtualLines();
         pf::MachineOptions options;
-        options.cards.resize(1);
+        options.cards.resize(1 + more.size());
         options.cards[0].edition = edition;
+        for (size_t i = 0; i < more.size(); ++i) options.cards[i + 1].edition = more[i];
         options.windows = windows;
         machine = std::make_unique<pf::Machine>(options);
+        if (beforeDriver) beforeDriver(*machine);
         ASSERT_EQ(machine->LoadCardDriver("QV1724ht", u"QV1724ht"), STATUS_SUCCESS);
         ASSERT_TRUE(AfxInitRichEdit2());
         // The application object as start-up leaves it, for the pages that ask it.
@@ -222,6 +229,31 @@ TEST_F(ProductSheetTest, TheTabsByEditionAndWindows) {
         EXPECT_EQ(mixer->m_pPlaysound, nullptr);
         Stop();
     }
+}
+
+TEST_F(ProductSheetTest, TheFilterChannelIsOnTheFirstCardsDevice) {
+    // Two cards; the 3D filter sits on the first card's stack alone (its switch is on there).
+    // DirectSound lists the second card's device first.
+    Start(0x5A23, pf::WindowsVersion::Xp, {0x5A21}, [](pf::Machine& m) {
+        const pf::InstalledFile filter[] = {{"libQV1724SA.so", u"C:\\WINDOWS\\system32\\drivers\\QV1724SA.SYS", {}, u"QV1724SA"}};
+        ASSERT_EQ(pf::Install(m, filter), 1u);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Class\\MEDIA\\0001\\Settings", 0,
+                                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD on = 1;
+        RegSetValueExW(key, u"SensauraEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+        RegCloseKey(key);
+    });
+    ASSERT_EQ(pf::speaker_filter::Observe().attachedDevices, 1u);
+    ASSERT_EQ(card->m_wSSID, 0x5A23);
+    Open();
+    ASSERT_GE(sheet->m_DevList.Count(), 2);
+    ASSERT_TRUE(sheet->m_SpeakerChannel.IsOpen());
+    // Only the filter answers the speaker setup: the channel reaches it.
+    EXPECT_EQ(sheet->m_SpeakerChannel.GetConfiguration(), pf::speaker_filter::kDefaultConfiguration);
+    EXPECT_TRUE(sheet->m_SpeakerChannel.SetConfiguration(63));
+    EXPECT_EQ(pf::speaker_filter::Observe().configuration, 63);
 }
 
 // A sheet that a page's test derives with fewer pages, on a mixer that did not open.
