@@ -22,9 +22,6 @@ CGenericMixer::~CGenericMixer() {
     FreeDestinations();
 }
 
-BOOL CGenericMixer::LoadSettings(FILE*) { return FALSE; }
-BOOL CGenericMixer::SaveSettings(FILE*) { return FALSE; }
-
 DWORD CGenericMixer::KindOfControlType(DWORD type) {
     switch (type) {
     case MIXERCONTROL_CONTROLTYPE_BOOLEANMETER:

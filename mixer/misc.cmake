@@ -7,11 +7,8 @@ kestrune_test(mixer_misc_page_test SOURCES tests/misc_page_test.cpp ${MIXER_APP_
 kestrune_add_resources(mixer_misc_page_test ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})
 add_dependencies(mixer_misc_page_test QV1724ht QV1724SA riched20 msimg32)
 
-# The panel with its product sheet as a program of the machine, and its tests as a person uses it.
-kestrune_program(mixer_misc_program SOURCES tests/support/misc_program.cpp ${MIXER_APP_SOURCES}
-  LIBS mixer_sheet ${MIXER_APP_LIBS})
-kestrune_add_resources(mixer_misc_program ${MIXER_RESOURCE_SCRIPT} DEPENDS ${MIXER_RESOURCE_DEPENDS})
-# The program started as a process links none of the framework itself: each process has its own.
+# The panel (KestruneMixer, sheet.cmake) started as a process, reached as a person uses it; the test
+# links none of the framework itself: each process has its own.
 kestrune_test(mixer_misc_program_test SOURCES tests/misc_program_test.cpp LIBS pf_machine pf_user pf_winmm pf_comctl)
 target_include_directories(mixer_misc_program_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/testsupport/include)
-add_dependencies(mixer_misc_program_test mixer_misc_program QV1724ht QVKestruneht riched20 msimg32)
+add_dependencies(mixer_misc_program_test KestruneMixer QV1724ht QVKestruneht riched20 msimg32)

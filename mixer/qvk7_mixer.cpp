@@ -54,3 +54,9 @@ void CQVK7Mixer::RenameLines(HINSTANCE hStrings) {
         std::char_traits<WCHAR>::copy(line->mxl.szShortName, text, MIXER_SHORT_NAME_CHARS);
     }
 }
+
+void CQVK7Mixer::OnMixerReopened() {
+    // The model was built anew from the device, with Windows's names.
+    if (m_hMixer) RenameLines();
+    if (m_hReopenNotify && ::IsWindow(m_hReopenNotify)) ::SendMessage(m_hReopenNotify, WM_QVK7_MIXER_REOPENED, 0, 0);
+}

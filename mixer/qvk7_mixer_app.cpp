@@ -5,6 +5,7 @@
 
 #include "QVRegistry.h"
 #include "afxctrls.h"
+#include "card_path.h"
 #include "command_line_ex.h"
 #include "commctrl.h"
 #include "qvk7_sheet.h"
@@ -64,12 +65,7 @@ CQVK7MixerApp::~CQVK7MixerApp() = default;
 
 CQVK7MixerApp* QVK7GetApp() { return static_cast<CQVK7MixerApp*>(AfxGetApp()); }
 
-BOOL CQVK7MixerApp::IsCardDevicePath(LPCWSTR pszPath) {
-    if (!pszPath) return FALSE;
-    CString upper(pszPath);
-    upper.MakeUpper();
-    return upper.Find(u"5A231D6E") >= 0 || upper.Find(u"5A211D6E") >= 0;
-}
+BOOL CQVK7MixerApp::IsCardDevicePath(LPCWSTR pszPath) { return QVK7IsCardDevicePath(pszPath); }
 
 BOOL CQVK7MixerApp::IsFirstInstance() {
     m_hInstanceSemaphore = ::CreateSemaphoreW(nullptr, 0, 1, m_strAppName);
@@ -107,6 +103,7 @@ BOOL CQVK7MixerApp::InitInstance() {
     m_pCard->GetSetEnableSensaura(&sensaura, 0);
     m_dwSensauraEnable = sensaura;
 
+    m_pMixer->m_pCard = m_pCard;
     m_pMixer->m_wEdition = m_pCard->m_wSSID;
     m_pMixer->m_dwSensauraEnable = m_dwSensauraEnable;
     m_pMixer->m_bWow64 = m_bWow64;

@@ -39,6 +39,9 @@ public:
     // The Misc page's Load and Save buttons: a file dialog, then the mixer's settings file.
     void LoadSettingsFile();
     void SaveSettingsFile();
+    // The mixer device came back: every page's mixer widgets are bound to it again, so that they
+    // follow it and change it once more.
+    void OnMixerReopened();
 
     CQVK7PageDigital* m_pPageDigital = nullptr;
     CQVK7PagePlayback* m_pPagePlayback = nullptr;
@@ -59,4 +62,13 @@ protected:
     void OnTrayShow();
     void OnTrayExit();
     DECLARE_MESSAGE_MAP()
+
+private:
+    CQVK7Mixer* Mixer() const;
+    // The speaker test player and the 3D-filter channel (step 1 of OnInitDialog).
+    void OpenSpeakerTest();
+    // The user's colours and render mode from the panel's registry key.
+    void ApplySkinSettings();
+    // The string id of a page's tab title, 0 for a page the sheet does not know.
+    UINT TabTitleOf(CPropertyPage* pPage) const;
 };

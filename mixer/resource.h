@@ -109,3 +109,10 @@
 #define IDC_MISC_TASKBAR 1070
 #define IDC_MISC_LOAD 1079
 #define IDC_MISC_SAVE 1080
+// ---- The product sheet: tab titles (with their mnemonics after "&") ----
+#define IDS_SHEET_TAB_PLAYBACK 131
+#define IDS_SHEET_TAB_SOURCES 132
+#define IDS_SHEET_TAB_RECORD 133
+#define IDS_SHEET_TAB_DIGITAL 134
+#define IDS_SHEET_TAB_SPEAKER 135
+#define IDS_SHEET_TAB_MISC 136

@@ -241,13 +241,16 @@ TEST_F(ControlDeviceTest, BackToTheInternalClockTheCardRunsAtTheReportedRate) {
     CloseHandle(h);
 }
 
-// Every stretch at DISPATCH_LEVEL or above, ISR and DPC that ends while it lives, of any module.
+// Every stretch at DISPATCH_LEVEL or above that ends in the thread that made the watch while it
+// lives, of any module: a request's own (the interrupt routine and the DPCs run in threads of
+// their own, which the driver's figures below cover).
 class StretchWatch {
 public:
-    StretchWatch() {
+    StretchWatch() : thread_(std::this_thread::get_id()) {
         pf::SetExecutionObserver([this](pf::ExecutionKind kind, const std::string& driver, LONGLONG ticks) {
+            if (kind != pf::ExecutionKind::Elevated || std::this_thread::get_id() != thread_) return;
             std::lock_guard lk(lock_);
-            if (kind == pf::ExecutionKind::Elevated) ++stretches_[driver];
+            ++stretches_[driver];
             if (ticks > longest_) longest_ = ticks, longestBy_ = driver;
         });
     }
@@ -266,6 +269,7 @@ public:
     }
 
 private:
+    const std::thread::id thread_;
     std::mutex lock_;
     LONGLONG longest_ = 0;
     std::string longestBy_;

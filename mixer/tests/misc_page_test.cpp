@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CoolColorDialog.h"
+#include "dlgs.h"
 #include "localize.h"
 #include "pf/installation.h"
 #include "pf/machine.h"
@@ -421,6 +422,31 @@ TEST_F(MiscPageTest, TheTitleAndTheHeadingAreBoldAndCentredOnTwoTabStops) {
     }
     EXPECT_EQ(info.selMin, 0);
     EXPECT_EQ(info.selMax, 0);
+}
+
+TEST_F(MiscPageTest, SaveAndLoadOpenTheMainWindowsSettingsFileDialogs) {
+    Start();
+    Open();
+    std::vector<pf::user::ModalKind> loops;
+    std::vector<std::u16string> filters;
+    pf::user::SetModalHook([&](HWND dialog, pf::user::ModalKind kind) {
+        loops.push_back(kind);
+        WCHAR type[128] = {};
+        ::SendDlgItemMessageW(dialog, cmb1, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(type));
+        filters.push_back(type);
+        pf::user::InjectKeyPress(VK_ESCAPE);
+    });
+    Click(page->m_btnSave.m_hWnd);
+    Click(page->m_btnLoad.m_hWnd);
+    using Kind = pf::user::ModalKind;
+    EXPECT_EQ(loops, (std::vector<Kind>{Kind::File, Kind::File}));
+    EXPECT_EQ(filters, (std::vector<std::u16string>(2, u"QVK7Mixer Mixer Settings(*.kms)")));
+    // Without a main window the buttons do nothing.
+    app->m_pMainWnd = nullptr;
+    Click(page->m_btnSave.m_hWnd);
+    Click(page->m_btnLoad.m_hWnd);
+    EXPECT_EQ(loops.size(), 2u);
+    app->m_pMainWnd = sheet.get();
 }
 
 }  // namespace

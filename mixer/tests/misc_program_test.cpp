@@ -78,7 +78,7 @@ protected:
         // The files as the setup puts them; the machine's own process writes the native system folder.
         const pf::InstalledFile rows[] = {{"libQV1724ht.so", u"C:\\WINDOWS\\system32\\drivers\\QV1724HT.SYS"},
                                           {"libQVKestruneht.so", u"C:\\Program Files\\Quorvane\\Kestrune\\QVKESTRUNEHT.DLL"},
-                                          {"libmixer_misc_program.so", kPanel}};
+                                          {"libKestruneMixer.so", kPanel}};
         ASSERT_EQ(pf::Install(*machine, rows), 3u);
         ASSERT_EQ(machine->LoadCardDriver("QV1724ht", u"QV1724ht"), STATUS_SUCCESS);
     }

@@ -72,7 +72,7 @@ protected:
         if (driver) {
             ASSERT_EQ(machine->LoadCardDriver("QV1724ht", u"QV1724ht"), STATUS_SUCCESS);
         }
-        ASSERT_TRUE(machine->InstallModuleFile("libmixer_startup_program.so", kPanel));
+        ASSERT_TRUE(machine->InstallModuleFile("libKestruneMixer.so", kPanel));
         pf::ClearShellLog();
     }
     void TearDown() override {

@@ -9,6 +9,7 @@
 #include "card_report.h"
 #include "desktop_session.h"
 #include "execution_report.h"
+#include "mixer_autostart.h"
 #include "options.h"
 #include "pf/installation.h"
 #include "pf/machine.h"
@@ -80,6 +81,12 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     // The setup's files first, so that the cards start with the filters it installs.
     std::printf("Installed %zu of the product's %zu files\n", pf::Install(machine), pf::InstallationTable().size());
+    // The mixer control panel starts at logon from its autostart, into the tray; a tour starts it
+    // itself to show its pages.
+    if (options.tour.empty())
+        if (const std::string command = RegisterMixerAutostart(); !command.empty())
+            std::printf("The mixer control panel starts at logon into the tray: Run value \"QVK7Mixer\" = %s\n",
+                        command.c_str());
     const std::string driverModule = "QV1724ht";
     const auto modulePath = std::filesystem::path(machine.Io().ModuleFolder()) / ("lib" + driverModule + ".so");
     const bool driverLoaded = std::filesystem::exists(modulePath);

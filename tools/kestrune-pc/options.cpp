@@ -57,10 +57,13 @@ longest interrupt service routine and the longest DPC, in machine time. The mach
 survive from one run to the next; a registry file that does not load is kept aside as
 "registry.reg.bad" and the machine boots with a fresh registry. A folder that cannot be used, or a
 registry that cannot be saved, ends the run with an error (exit code 2 and 1). The product's files
-are installed on the machine's C: drive as its setup installs them, the user logs on (the Run
-entries of the registry start), the programs of --start start half a second into the ASIO session
-and run beside it, and the report ends with every process that ran on the machine and its exit
-code.
+are installed on the machine's C: drive as its setup installs them, with the mixer control
+panel's autostart (the Run value "QVK7Mixer", as its Misc page writes it; not with --tour, which
+starts the panel itself), the user logs on (the Run entries of the registry start: the mixer
+control panel into the tray, which the report says), the programs of --start start half a second
+into the ASIO session and run beside it, and the report ends with every process that ran on the
+machine and its exit code. A program in the tray keeps running: the machine then waits --seconds
+of machine time before it shuts down.
 
 Usage: kestrune-pc [options]
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "mixer_autostart.h"
 #include "pf/process.h"
 #include "pf/user_screen.h"
 #include "shellapi.h"
@@ -115,7 +116,9 @@ HWND VisibleWindowOf(DWORD processId) {
 
 void StartPrograms(pf::Machine& machine, const std::vector<std::string>& starts,
                    const std::filesystem::path& screenshots) {
-    std::printf("The user logs on: %zu Run entries started\n", machine.LogOn().size());
+    const std::vector<DWORD> logon = machine.LogOn();
+    std::printf("The user logs on: %zu Run entries started\n", logon.size());
+    ReportTrayIcons(logon, kPaintWait);
     int number = 0;
     for (const std::string& command : starts) {
         HANDLE process = Start(command);

@@ -14,6 +14,11 @@ constexpr InstalledFile kInstallation[] = {
     {"libQVKestruneht.so", u"C:\\Program Files\\Quorvane\\Kestrune\\QVKESTRUNEHT.DLL"},
     {"libQVAsioht.so", u"C:\\Program Files\\Quorvane\\Kestrune\\QVAsioht.dll"},
     {"libKestruneAsioCpl.so", u"C:\\Program Files\\Quorvane\\Kestrune\\KestruneAsioCpl.exe", {u"KestruneAsioCpl.exe"}},
+    // The mixer control panel: the ASIO button of its Digital page finds the product's folder by
+    // "KestruneMixer.exe", its autostart by "qvk7mixer.exe" (the program file is "QVK7Mixer.exe").
+    {"libKestruneMixer.so", u"C:\\Program Files\\Quorvane\\Kestrune\\QVK7Mixer.exe", {u"KestruneMixer.exe", u"qvk7mixer.exe"}},
+    // The speaker test's sound, beside the panel.
+    {"QVTest.wav", u"C:\\Program Files\\Quorvane\\Kestrune\\QVTest.wav", {}, nullptr, true},
     {"libQV1724SA.so", u"C:\\WINDOWS\\system32\\drivers\\QV1724SA.SYS", {}, u"QV1724SA"},
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "ntos/io.h"
@@ -317,6 +318,18 @@ TEST(Installation, PutsEachFileWhereTheSetupPutsItWithItsVersion) {
     for (const pf::InstalledFile& file : pf::InstallationTable()) {
         DWORD handle = 0;
         const DWORD size = GetFileVersionInfoSizeW(file.path, &handle);
+        if (file.data) {
+            // A data file arrives whole, as the build wrote it, and has no version resource.
+            HANDLE h = CreateFileW(file.path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE) << pf::ToU8(file.path);
+            const DWORD bytes = GetFileSize(h, nullptr);
+            CloseHandle(h);
+            const std::filesystem::path built = std::filesystem::path(pf::ProgramFolder()) / file.module;
+            EXPECT_EQ(bytes, DWORD(std::filesystem::file_size(built))) << pf::ToU8(file.path);
+            EXPECT_GT(bytes, 44u) << "a sound, not just its header";
+            EXPECT_EQ(size, 0u) << pf::ToU8(file.path);
+            continue;
+        }
         ASSERT_GT(size, 0u) << pf::ToU8(file.path);
         std::vector<BYTE> data(size);
         ASSERT_TRUE(GetFileVersionInfoW(file.path, 0, size, data.data()));
