@@ -28,6 +28,12 @@ std::size_t TimerCountOf(DWORD processId) {
     return n;
 }
 
+std::size_t QueueCount() {
+    WindowSystem& sys = Sys();
+    std::lock_guard lk(sys.lock);
+    return sys.queues.size();
+}
+
 std::size_t MenuCount() {
     WindowSystem& sys = Sys();
     std::lock_guard lk(sys.lock);

@@ -21,6 +21,8 @@ namespace pf::user {
 std::size_t WindowCountOf(DWORD processId);
 // The window and thread timers set by the process's threads.
 std::size_t TimerCountOf(DWORD processId);
+// Message queues of every thread that has used one, ended threads' too.
+std::size_t QueueCount();
 // Menus of every process (a menu has no owning process).
 std::size_t MenuCount();
 
