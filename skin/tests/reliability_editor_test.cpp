@@ -1,4 +1,4 @@
-// The colour-scheme editor opened and closed again and again (a thousand times), a person choosing
+// The colour-scheme editor opened and closed again and again, a person choosing
 // a preset by keyboard in each and ending it with OK or Cancel by a click: the owner takes the set
 // shown at each OK, the last one stands, and the process holds after the last what it held
 // before the first.
@@ -17,9 +17,10 @@ namespace {
 
 using namespace skintest;
 
+// An opening takes some 16 ms: the suite runs 200, KESTRUNE_STRESS_CYCLES=1000 the thousand.
 int Cycles() {
     const char* cycles = std::getenv("KESTRUNE_STRESS_CYCLES");
-    return cycles && std::atoi(cycles) > 0 ? std::atoi(cycles) : 1000;
+    return cycles && std::atoi(cycles) > 0 ? std::atoi(cycles) : 200;
 }
 
 // A skinned owner: answers the palette and style questions as a skinned main window does.
