@@ -32,7 +32,8 @@ std::string RegisterMixerAutostart() {
     std::u16string folder, command;
     if (!ReadText(HKEY_LOCAL_MACHINE, kAppPath, u"Path", &folder) || folder.empty()) return {};
     if (!ReadText(HKEY_CURRENT_USER, kRunKey, kValue, &command)) {
-        command = folder + u"\\" + kValue + u".exe /minimize";
+        // Quoted, as the panel writes it: the folder has blanks.
+        command = u"\"" + folder + u"\\" + kValue + u".exe\" /minimize";
         HKEY run = nullptr;
         if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &run, nullptr) !=
             ERROR_SUCCESS)

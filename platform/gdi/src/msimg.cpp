@@ -126,6 +126,7 @@ BOOL DoGradientFill(HDC hdc, const TRIVERTEX* vertices, ULONG vertexCount, const
     if (vertices && vertexCount < 0x100000) call.vertices.assign(vertices, vertices + vertexCount);
     if (mesh && meshCount < 0x100000)
         call.mesh.assign(static_cast<const ULONG*>(mesh), static_cast<const ULONG*>(mesh) + meshCount * perElement);
+    if (Calls().size() >= 8192) Calls().erase(Calls().begin(), Calls().begin() + 4096);  // the spy keeps the newest calls, not a program's lifetime of them
     Calls().push_back(call);
 
     DeviceContext* dc = DcOf(hdc);

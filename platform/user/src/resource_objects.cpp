@@ -4,9 +4,11 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 #include "pf/gdi_control.h"
 #include "pf/machine_hooks.h"
+#include "pf/process_hooks.h"
 #include "pf/resource_data.h"
 #include "resource_names.h"
 #include "wingdi.h"
@@ -17,13 +19,39 @@ namespace {
 
 using SharedKey = std::tuple<HINSTANCE, std::u16string, UINT, int, int>;
 
+struct SharedImage {
+    HANDLE handle;
+    UINT type;
+    DWORD process;  // the process whose module the image came from
+};
+
 std::mutex g_sharedLock;
-std::map<SharedKey, HANDLE> g_shared;
+std::map<SharedKey, SharedImage> g_shared;
 
 // The machine stopped: its objects went with its processes.
 void ForgetSharedImages() {
     std::lock_guard lk(g_sharedLock);
     g_shared.clear();
+}
+
+// A process ended: the shared images of its modules go with it, as they do when Windows unloads a
+// module. Its bitmaps are GDI objects of the process, which GDI frees; its icons and cursors are
+// destroyed here. A later module loaded at the same address gets images of its own.
+void ForgetSharedImagesOf(DWORD processId) {
+    std::vector<SharedImage> gone;
+    {
+        std::lock_guard lk(g_sharedLock);
+        for (auto it = g_shared.begin(); it != g_shared.end();) {
+            if (it->second.process != processId) {
+                ++it;
+                continue;
+            }
+            gone.push_back(it->second);
+            it = g_shared.erase(it);
+        }
+    }
+    for (const SharedImage& image : gone)
+        if (image.type != IMAGE_BITMAP) DestroyIcon(static_cast<HICON>(image.handle));
 }
 
 HBITMAP BitmapFromResource(HINSTANCE instance, LPCWSTR name) {
@@ -64,15 +92,16 @@ HANDLE LoadUnshared(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy,
 
 HANDLE LoadShared(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
     RegisterMachineStopHook(ForgetSharedImages);
+    RegisterProcessEndHook(ForgetSharedImagesOf);
     SharedKey key{instance, ResourceNameKey(name), type, cx, cy};
     {
         std::lock_guard lk(g_sharedLock);
-        if (auto it = g_shared.find(key); it != g_shared.end()) return it->second;
+        if (auto it = g_shared.find(key); it != g_shared.end()) return it->second.handle;
     }
     HANDLE made = LoadUnshared(instance, name, type, cx, cy, flags);
     if (!made) return nullptr;
     std::lock_guard lk(g_sharedLock);
-    return g_shared.emplace(key, made).first->second;
+    return g_shared.emplace(key, SharedImage{made, type, GetCurrentProcessId()}).first->second.handle;
 }
 
 // The system's cursors are handles of their numbers: the layer draws no cursor image.

@@ -54,9 +54,11 @@ WindowSystem& Sys() {
         holder.system = std::make_unique<WindowSystem>();
         RegisterProcessEndHook(DestroyProcessWindows);
         RegisterProcessEndHook(DropProcessClasses);  // after its windows
+        RegisterProcessEndHook(DropProcessQueues);   // after its windows too
         RegisterDeviceNodesChangedHook(BroadcastDeviceNodesChanged);
         RegisterMachineStopHook(DropDesktop);
         RegisterThreadEndHook(DestroyThreadWindows);
+        RegisterThreadEndHook(DropThreadQueue);  // after its windows
         CreateDesktopWindowsLocked(*holder.system);
         // The lock is recursive: the providers' registrations find this desktop.
         SystemClassRegistration systemClasses;

@@ -316,6 +316,9 @@ Queue& CurrentQueueLocked();
 // wait: a thread of a terminated process ends there.
 void WaitForQueue(Queue& queue, DWORD ms);
 void WakeQueueLocked(Queue& queue);
+// A thread's queue ends with the thread, and a process's queues with the process (queue_lifetime.cpp).
+void DropThreadQueue(DWORD threadId);
+void DropProcessQueues(DWORD processId);
 // The calling thread's process waits for input with nothing to retrieve (true) or has taken a
 // message again (false).
 void NoteInputIdleLocked(bool idle);

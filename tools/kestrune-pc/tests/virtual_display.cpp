@@ -84,6 +84,21 @@ void DisplayHost::Button(unsigned long window, int x, int y, unsigned button, bo
     XFlush(d);
 }
 
+void DisplayHost::Move(unsigned long window, POINT p, bool held) {
+    Display* d = Of(display_);
+    XEvent e{};
+    e.xmotion.type = MotionNotify;
+    e.xmotion.display = d;
+    e.xmotion.window = window;
+    e.xmotion.root = DefaultRootWindow(d);
+    e.xmotion.x = int(p.x);
+    e.xmotion.y = int(p.y);
+    e.xmotion.state = held ? Button1Mask : 0;
+    e.xmotion.same_screen = True;
+    XSendEvent(d, window, True, PointerMotionMask, &e);
+    XFlush(d);
+}
+
 void DisplayHost::Click(unsigned long window, POINT p) {
     Button(window, int(p.x), int(p.y), 1, true);
     Button(window, int(p.x), int(p.y), 1, false);

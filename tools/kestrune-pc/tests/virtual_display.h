@@ -32,6 +32,8 @@ public:
     // X button events sent to the window at a point of its own pixels.
     void Button(unsigned long window, int x, int y, unsigned button, bool down);
     void Click(unsigned long window, POINT p);
+    // The pointer moved to a point of the window's pixels (with the left button held when `held`).
+    void Move(unsigned long window, POINT p, bool held);
     // The window manager's close request (WM_DELETE_WINDOW).
     void Close(unsigned long window);
     // How many of the window's pixels differ from `expected`; -1 when it cannot be read.

@@ -99,6 +99,9 @@ public:
     // once, IRP_MN_REMOVE_DEVICE once the last handle opened on the card's devices has closed (at
     // once when none is open, else before that close returns).
     void PullCard(std::size_t slot);
+    // A pulled card is put back: started again as at boot (STATUS_DEVICE_BUSY while its removal
+    // still waits for a handle to close). Returns the start's status.
+    NTSTATUS ReinsertCard(std::size_t slot);
     // Puts a second device on the card's interrupt line (pf/shared_line_device.h); it stays until
     // the machine stops.
     SharedLineDevice& AddSharedLineDevice(std::size_t slot);
