@@ -31,9 +31,14 @@ std::mutex g_lock;
 void Reset();
 void DeviceNodesChanged();
 
+// Whether the state was ever made: a program that links DirectSound and never uses it unloads the
+// module at its exit, after the machine's hook lists are gone, and must not make it then.
+bool g_stateMade = false;
+
 State& TheState() {
     static State state;
     static const bool hooked = [] {
+        g_stateMade = true;
         RegisterMachineStopHook(&Reset);
         RegisterDeviceNodesChangedHook(&DeviceNodesChanged);
         return true;
@@ -177,6 +182,7 @@ void PrivateObjectDestroyed() {
 
 void ModuleFreed() {
     std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_stateMade) return;
     if (TheState().privateObjects) ++TheState().freedWhileAlive;
 }
 
