@@ -4,7 +4,8 @@
 # real-time clock (every buffer size at 44.1, 48 and 96 kHz, and one at 192 frames alone and while a
 # program sets the card's master level, mute and input sources as fast as it can) and on the
 # virtual clock.
-#   --long    also the 60 s session at 192 frames and 96 kHz on the real-time clock
+#   --long    also the 60 s session at 192 frames and 96 kHz on the real-time clock, alone and with
+#             the user's screen shown on a virtual X display (Xvfb) with the mixer open
 #   --record  also writes the figures to bench/RESULTS.md, with the date and the machine
 # KESTRUNE_BENCH_BUILD names another build folder (configured for Release here).
 set -euo pipefail
@@ -21,7 +22,7 @@ scripts/setup.sh
 dir=${KESTRUNE_BENCH_BUILD:-build-bench}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BENCH=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target \
-  sample_convert_bench asio_exchange_bench asio_period_bench pf_scheduler_bench window_system_bench gdi_bench mixer_meter_bench asio_round_trip QV1724ht \
+  sample_convert_bench asio_exchange_bench asio_period_bench pf_scheduler_bench window_system_bench gdi_bench mixer_meter_bench asio_round_trip desktop_session_bench QV1724ht \
   QVAsioht
 
 out=$(mktemp)
@@ -46,6 +47,7 @@ run() {  # prints the command and its output
   run "$dir"/bin/asio_round_trip
   run "$dir"/bin/asio_round_trip --control-load
   if [ "$long" = 1 ]; then run "$dir"/bin/asio_round_trip --long; fi
+  if [ "$long" = 1 ]; then run "$dir"/bin/desktop_session_bench; fi
 } 2>&1 | tee "$out"
 
 if [ "$record" = 1 ]; then
@@ -61,7 +63,7 @@ if [ "$record" = 1 ]; then
     echo '```'
     # The summary tables and the round trips; Google Benchmark's own lines stay on the console.
     sed -e 's/\x1b\[[0-9;]*m//g' "$out" | awk '
-      /^\$ / { print; all = ($2 == "asio_round_trip"); table = 0; next }
+      /^\$ / { print; all = ($2 == "asio_round_trip" || $2 == "desktop_session_bench"); table = 0; next }
       all || /^BM_/ { print; next }
       /^(Sample conversion|ASIO exchange|One simulated|GDI against|One 50 ms meter poll)/ { table = 1 }
       table && /^$/ { table = 0 }

@@ -90,6 +90,7 @@ DesktopRun RunDesktop(pf::Machine& machine, void (*onOpened)(void*, unsigned lon
     bool exposed = true;
     Clock::time_point lastCheck{}, lastPresent{};
     const int wake = pf::user::ScreenChangeWakeDescriptor();
+    pf::user::TakeScreenChangeTime();  // changes before the window opened are not its delays
     const Clock::time_point closeAt =
         closeAfterSeconds > 0 ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                    std::chrono::duration<double>(closeAfterSeconds))
@@ -134,7 +135,7 @@ DesktopRun RunDesktop(pf::Machine& machine, void (*onOpened)(void*, unsigned lon
         if (!exposed && !stamped && SameScreen(*composed, shown)) continue;
         display->Present(*composed);
         lastPresent = Clock::now();
-        if (changedAt && run.updateMilliseconds.size() < kMaxUpdatesKept)
+        if (changedAt && stamped && run.updateMilliseconds.size() < kMaxUpdatesKept)
             run.updateMilliseconds.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(lastPresent.time_since_epoch()).count() - changedAt) / 1e6);
         Keep(*composed, &shown);
         exposed = false;
