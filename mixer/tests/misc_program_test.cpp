@@ -169,6 +169,14 @@ TEST_F(MiscProgramTest, TheTaskbarBoxsAutostartStartsThePanelAtTheNextLogon) {
             EXPECT_NE(record.commandLine.find(u"/minimize"), std::u16string::npos);
             EXPECT_TRUE(record.failure.empty()) << record.failure;
         }
+    // It finds the first copy running and ends by itself, before the machine stops.
+    auto secondEnded = [&] {
+        for (const pf::ProcessRecord& record : pf::ProcessRecords())
+            if (record.id == started[0]) return record.ended;
+        return false;
+    };
+    for (int i = 0; i < 2000 && !secondEnded(); ++i) Sleep(10);
+    EXPECT_TRUE(secondEnded()) << "the second copy did not end";
 }
 
 }  // namespace

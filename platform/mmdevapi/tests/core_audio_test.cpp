@@ -307,7 +307,7 @@ TEST(CoreAudioPrograms, AProgramOnVistaReadsTheEndpointAndMayNotWriteIt) {
         options.user = user;
         pf::Machine machine(options);
         ASSERT_EQ(machine.LoadCardDriver("QV1724ht", u"QV1724ht"), STATUS_SUCCESS);
-        ASSERT_TRUE(machine.InstallModuleFile(testsupport::kTestProgramModule, kProgram));
+        ASSERT_TRUE(machine.InstallModuleFile(testsupport::kCoreAudioTestProgramModule, kProgram));
         EXPECT_EQ(testsupport::FinishProgram(testsupport::StartProgram(kProgram, u"coreaudio A")), 0u);
         EXPECT_EQ(testsupport::ReportNumber(u"A", u"Create"), DWORD(S_OK));
         EXPECT_EQ(testsupport::ReportNumber(u"A", u"Default"), DWORD(S_OK));

@@ -150,9 +150,6 @@ extern "C" int wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
         } else if (step == u"probe") {
             testprogram::Probe(operand);
             ++i;
-        } else if (step == u"coreaudio") {
-            testprogram::CoreAudio(operand);
-            ++i;
         } else if (step == u"report") {
             Report(operand);
             ++i;

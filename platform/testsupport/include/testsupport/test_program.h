@@ -16,7 +16,8 @@
 //   exitwindows TAG F  enables the shutdown privilege and calls ExitWindowsEx(F): "AdjustError",
 //                  "ExitResult", "ExitError" under TAG
 //   probe TAG      notes what it sees of the system under TAG (src/test_program_steps.h)
-//   coreaudio TAG  notes what Core Audio gives it under TAG (src/test_program_steps.h)
+//   (the Core Audio test program, kCoreAudioTestProgramModule, takes "coreaudio TAG" alone: it
+//   notes what Core Audio gives it under TAG, src/test_program_steps.h)
 //   report TAG     writes what it sees under HKEY_CURRENT_USER\Software\PfTestProgram\TAG:
 //                  "Counter" and "LibraryCounter" (DWORD), "SemaphoreExisted" (DWORD),
 //                  "CommandLine", "StartCommandLine" (as its global constructor saw it),
@@ -31,6 +32,8 @@
 namespace testsupport {
 
 inline constexpr char kTestProgramModule[] = "libpf_test_program.so";
+// The program of the "coreaudio TAG" step alone, whose report goes under the same key.
+inline constexpr char kCoreAudioTestProgramModule[] = "libpf_core_audio_test_program.so";
 inline constexpr char16_t kTestProgramReportKey[] = u"Software\\PfTestProgram\\";
 
 }  // namespace testsupport
