@@ -190,46 +190,48 @@ NTSTATUS Machine::UpperFilters(std::size_t slot, std::vector<PDRIVER_OBJECT>* fi
     return STATUS_SUCCESS;
 }
 
+void Machine::AddAndStartCard(std::size_t slot) {
+    CardSlot& card = cards_[slot];
+    PCM_RESOURCE_LIST resources = bus_->Resources(slot);
+    std::vector<PDRIVER_OBJECT> filters;
+    const NTSTATUS filterStatus = UpperFilters(slot, &filters);
+    kernel_->Io().RunAsSystem("Plug and Play", [&] {
+        PDRIVER_ADD_DEVICE addDevice = cardDriver_->DriverExtension->AddDevice;
+        card.addStatus = addDevice ? addDevice(cardDriver_, card.pdo) : STATUS_NOT_SUPPORTED;
+        if (!NT_SUCCESS(card.addStatus)) return;
+        if (!card.pdo->AttachedDevice)
+            BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "AddDevice succeeded without attaching a device to the card");
+        PDEVICE_OBJECT functionDevice = card.pdo->AttachedDevice;
+        // The upper filters attach above the card's driver, in the order the node lists them.
+        for (PDRIVER_OBJECT filter : filters) {
+            if (!NT_SUCCESS(filterStatus)) break;
+            PDRIVER_ADD_DEVICE filterAdd = filter->DriverExtension->AddDevice;
+            const NTSTATUS status = filterAdd ? filterAdd(filter, card.pdo) : STATUS_SUCCESS;
+            if (!NT_SUCCESS(status)) {
+                card.addStatus = status;
+                break;
+            }
+        }
+        if (NT_SUCCESS(card.addStatus) && !NT_SUCCESS(filterStatus)) card.addStatus = filterStatus;
+        if (!NT_SUCCESS(card.addStatus)) {
+            SendPnpRequest(card.pdo, IRP_MN_REMOVE_DEVICE);
+            return;
+        }
+        card.startStatus = SendPnpRequest(card.pdo, IRP_MN_START_DEVICE, resources, resources);
+        if (NT_SUCCESS(card.startStatus)) {
+            card.fdo = functionDevice;
+            card.started = true;
+        } else {
+            SendPnpRequest(card.pdo, IRP_MN_REMOVE_DEVICE);
+        }
+    });
+}
+
 NTSTATUS Machine::StartCards(NTSTATUS entryStatus) {
     if (!NT_SUCCESS(entryStatus)) return entryStatus;
     cardDriver_ = drivers_.back();
     driverLoads_.back().card = true;
-    for (std::size_t slot = 0; slot < cards_.size(); ++slot) {
-        CardSlot& card = cards_[slot];
-        PCM_RESOURCE_LIST resources = bus_->Resources(slot);
-        std::vector<PDRIVER_OBJECT> filters;
-        const NTSTATUS filterStatus = UpperFilters(slot, &filters);
-        kernel_->Io().RunAsSystem("Plug and Play", [&] {
-            PDRIVER_ADD_DEVICE addDevice = cardDriver_->DriverExtension->AddDevice;
-            card.addStatus = addDevice ? addDevice(cardDriver_, card.pdo) : STATUS_NOT_SUPPORTED;
-            if (!NT_SUCCESS(card.addStatus)) return;
-            if (!card.pdo->AttachedDevice)
-                BugCheck(DRIVER_VERIFIER_DETECTED_VIOLATION, "AddDevice succeeded without attaching a device to the card");
-            PDEVICE_OBJECT functionDevice = card.pdo->AttachedDevice;
-            // The upper filters attach above the card's driver, in the order the node lists them.
-            for (PDRIVER_OBJECT filter : filters) {
-                if (!NT_SUCCESS(filterStatus)) break;
-                PDRIVER_ADD_DEVICE filterAdd = filter->DriverExtension->AddDevice;
-                const NTSTATUS status = filterAdd ? filterAdd(filter, card.pdo) : STATUS_SUCCESS;
-                if (!NT_SUCCESS(status)) {
-                    card.addStatus = status;
-                    break;
-                }
-            }
-            if (NT_SUCCESS(card.addStatus) && !NT_SUCCESS(filterStatus)) card.addStatus = filterStatus;
-            if (!NT_SUCCESS(card.addStatus)) {
-                SendPnpRequest(card.pdo, IRP_MN_REMOVE_DEVICE);
-                return;
-            }
-            card.startStatus = SendPnpRequest(card.pdo, IRP_MN_START_DEVICE, resources, resources);
-            if (NT_SUCCESS(card.startStatus)) {
-                card.fdo = functionDevice;
-                card.started = true;
-            } else {
-                SendPnpRequest(card.pdo, IRP_MN_REMOVE_DEVICE);
-            }
-        });
-    }
+    for (std::size_t slot = 0; slot < cards_.size(); ++slot) AddAndStartCard(slot);
     // The arrived cards' device nodes changed; the desktop's windows hear of it.
     for (const CardSlot& card : cards_)
         if (card.started) {

@@ -138,6 +138,9 @@ public:
 
 private:
     NTSTATUS StartCards(NTSTATUS entryStatus);
+    // Plug and Play for one card: the card driver's AddDevice, its upper filters, the start; the
+    // slot records what each step answered.
+    void AddAndStartCard(std::size_t slot);
     NTSTATUS UpperFilters(std::size_t slot, std::vector<PDRIVER_OBJECT>* filters);
     void LoadRegistryFile();
     void SetUpDrive();
